@@ -44,6 +44,7 @@
 #include "app/progress/jobs/NotaryToolStatus.h"
 
 #include "shared/document/kestrixDocument.h"
+#include "shared/kit/DataFolderPlaces.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/Log.h"
 
@@ -174,8 +175,9 @@ int main(int argc, char** argv)
     RadoToolbarDelegate::hack();
     TWControlAnimator::defaultTimingFunction = QStringLiteral("TWAnimationTimingEaseOutBack");
     Tarnkit::menuitemIconSize = 16;
-    AppDataFolder::dataAliasesFolder().createFolder();
-    AppDataFolder::dataDocumentsFolder().createFolder();
+    // Made as the program makes them: beneath the held data folder.
+    (void)DataFolderPlaces::hold(AppDataFolder::dataAliasesFolder(), true);
+    (void)DataFolderPlaces::hold(AppDataFolder::dataDocumentsFolder(), true);
     workplace::notaryToolStatus = 2;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -21,7 +21,6 @@
 #include "app/controls/small/windowLog.h"
 #include "app/core/services/NotificationCenter.h"
 
-#include "platform/core/ByPath.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FileItem.h"
 #include "platform/ui/controls/TextArea.h"
@@ -29,6 +28,7 @@
 #include "KitBenchMain.h"
 
 #include "Smallest.h"
+#include "tests/support/ItemFlags.h"
 
 #include <benchmark/benchmark.h>
 
@@ -173,9 +173,7 @@ void ActivationRead(benchmark::State& state)
     qint64 seconds = 1700000000;
     for (auto _ : state) {
         const kx::FileItem file = writeLog(QStringLiteral("growing.log"), start);
-        KX_BY_PATH("a benchmark's own log in its work folder")
-        kx::FileItem(file).setModificationDate(kx::DateTime::fromMSecsSinceEpoch(seconds * 1000));
-        KX_BY_PATH_END
+        kxtest::setModificationDate(kx::FileItem(file), kx::DateTime::fromMSecsSinceEpoch(seconds * 1000));
         logWindow* viewer = logWindow::openFile(file);
         viewer->Show();
         flush();
@@ -185,9 +183,7 @@ void ActivationRead(benchmark::State& state)
             out.write(gained);
         }
         seconds += 10;
-        KX_BY_PATH("a benchmark's own log in its work folder")
-        kx::FileItem(file).setModificationDate(kx::DateTime::fromMSecsSinceEpoch(seconds * 1000));
-        KX_BY_PATH_END
+        kxtest::setModificationDate(kx::FileItem(file), kx::DateTime::fromMSecsSinceEpoch(seconds * 1000));
         QElapsedTimer timer;
         timer.start();
         viewer->Event_Activate();

@@ -30,6 +30,7 @@
 #include "platform/core/SystemLog.h"
 #include "platform/system/HeldFolder.h"
 #include "platform/system/HeldMove.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QDateTime>
@@ -206,8 +207,11 @@ int App::finishWrapRun(WrapRun& run)
         // another user's file stood at this one.
         kx::FileItem written = hv->exportDataToFile(dump);
         printMessage(QStringLiteral("databasedump"), (written.isNull() ? dump : written).nativePath());
-        if (!written.isNull())
-            written.setExtensionHidden(true);
+        if (!written.isNull()) {
+            // On the Desktop held again: the dump's own name, never a link put there.
+            if (const auto desktop = kx::system::openDesktop())
+                written.setExtensionHiddenIn(desktop->descriptor(), true);
+        }
     }
 
     // 2. A debug run ends here: the log, and nothing is verified, moved or handed back.

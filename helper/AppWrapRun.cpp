@@ -22,9 +22,9 @@
 #include "shared/kit/RadoValue.h"
 #include "shared/signing/DocumentSigningAdapter.h"
 
-#include "platform/core/ByPath.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Workers.h"
+#include "platform/system/HeldFolder.h"
 
 namespace {
 
@@ -213,9 +213,10 @@ int App::wrapApplication()
 
     // Sign task.
     if (action != kRunDebug) {
-        KX_BY_PATH("the modification date of the application the run just wrote")
-        appToProcess->file().setModificationDate(kx::DateTime::now());
-        KX_BY_PATH_END
+        // Beneath the folder of the application the run just wrote, held.
+        kx::FileItem written = appToProcess->file();
+        if (const auto above = kx::system::HeldFolder::open(written.parent().nativePath()))
+            written.setModificationDateIn(above->descriptor(), kx::DateTime::now());
         if (run.progress) {
             run.progress->setPath(appToProcess->file().nativePath());
             run.progress->startNextTask();

@@ -5,7 +5,7 @@
 #include "shared/kit/NSDictionary.h"
 #include "shared/kit/FileOperations.h"
 
-#include "platform/core/ByPath.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QDir>
@@ -58,10 +58,10 @@ bool deleteFolderitem(const kx::FileItem& item, QString& error, quint64 options)
             error = QStringLiteral("Locked");
             return false;
         }
+        // Beneath its folder held, as the removal below goes.
         kx::FileItem unlocking = item;
-        KX_BY_PATH("unlocks an item inside the copy the run holds before it is removed")
-        unlocking.setLocked(false);
-        KX_BY_PATH_END
+        if (const auto above = kx::system::HeldFolder::open(item.parent().nativePath()))
+            unlocking.setLockedIn(above->descriptor(), false);
     }
     int lastError = kx::FileItem::NoError;
     if (const std::optional<RemovalFailure> failure = removeItemAtPath(item.nativePath())) {

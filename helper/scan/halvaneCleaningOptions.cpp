@@ -8,17 +8,19 @@
 #include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/scan/halvaneProcessor.h"
 #include "platform/core/BeneathRoot.h"
-#include "platform/core/ByPath.h"
 #include "platform/core/CLocale.h"
 #include "platform/core/InProcessTools.h"
 
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/core/Shell.h"
 #include "platform/tools/common/AttributeClearing.h"
 #include "shared/kit/LetterCase.h"
 
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <cstring>
 #include <functional>
@@ -237,24 +239,27 @@ void halvaneCleaningOptions::addLanguages(const QStringList* codes)
 
 bool halvaneCleaningOptions::deleteFolder(const kx::FileItem& folder, QString& errorMessage)
 {
-    // Locked entries are unlocked first, walking real folders only, so the
-    // walk never leaves the folder through a link.
-    const std::function<void(const kx::FileItem&)> unlock = [&unlock](const kx::FileItem& at) {
-        const int total = at.count();
-        for (int index = 0; index < total; ++index) {
-            kx::FileItem entry = at.childAt(index);
-            if (entry.nativePath().isEmpty())
+    // Locked entries are unlocked first, each beneath its folder held as the
+    // walk enters it, never through a link: a folder swapped for one during
+    // the walk is not entered.
+    using kx::system::HeldFolder;
+    const std::function<void(const HeldFolder&, const kx::FileItem&)> unlock = [&unlock](const HeldFolder& held,
+                                                                                         const kx::FileItem& at) {
+        const auto names = held.entryNames();
+        for (const QString& name : names ? *names : QStringList()) {
+            kx::FileItem entry = at.child(name);
+            if (entry.isNull())
                 continue;
-            if (entry.locked()) {
-                KX_BY_PATH("unlocks an item inside the copy the run holds before it is removed")
-                entry.setLocked(false);
-                KX_BY_PATH_END
+            if (entry.locked())
+                entry.setLockedIn(held.descriptor(), false);
+            if (S_ISDIR(held.kindOf(name))) {
+                if (const auto sub = HeldFolder::openSubFolder(held, name))
+                    unlock(*sub, entry);
             }
-            if (entry.isFolder() && !QFileInfo(entry.nativePath()).isSymLink())
-                unlock(entry);
         }
     };
-    unlock(folder);
+    if (const auto held = HeldFolder::open(folder.nativePath()))
+        unlock(*held, folder);
     // The removal goes beneath the folder's own parent, held: links in the
     // tree are removed as links, never followed.
     auto parentFolder = kx::BeneathRoot::open(folder.parent().nativePath());

@@ -34,14 +34,19 @@ const QString kLockAttribute = QStringLiteral("kx.uchg");
 // a link made anew starts unlocked, as on macOS, even when it reuses the inode.
 const QString kLinkLockPrefix = QStringLiteral("kx.uchg.link.");
 
+QByteArray identityOfLink(const struct stat& status)
+{
+    return QByteArray::number(qulonglong(status.st_ino)) + ':' + QByteArray::number(qlonglong(status.st_ctim.tv_sec)) + '.'
+           + QByteArray::number(qlonglong(status.st_ctim.tv_nsec));
+}
+
 // The identity of the symbolic link at `path`; nothing when it is not one.
 std::optional<QByteArray> linkIdentity(const QString& path)
 {
     struct stat status {};
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISLNK(status.st_mode))
         return std::nullopt;
-    return QByteArray::number(qulonglong(status.st_ino)) + ':' + QByteArray::number(qlonglong(status.st_ctim.tv_sec)) + '.'
-           + QByteArray::number(qlonglong(status.st_ctim.tv_nsec));
+    return identityOfLink(status);
 }
 
 QString linkFolder(const QString& path)
@@ -74,6 +79,76 @@ QByteArray native(const QString& path)
 bool lstatPath(const QString& path, struct stat& st)
 {
     return ::lstat(native(path).constData(), &st) == 0;
+}
+
+// Whether the item at `path` is locked: a link's own lock, kept on its folder.
+bool lockedAt(const QString& path)
+{
+    if (const auto identity = linkIdentity(path)) {
+        const auto value = xattr::get(linkFolder(path), linkLockName(path));
+        return value && *value == *identity;
+    }
+    const auto value = xattr::get(path, kLockAttribute);
+    return value && *value == "1";
+}
+
+// The Finder info `existing` with the hidden-extension flag set or cleared;
+// empty when nothing is left in it (macOS stores no all-zero Finder info).
+QByteArray withHiddenExtension(QByteArray info, bool hidden)
+{
+    if (info.size() < kFinderInfoSize)
+        info.append(QByteArray(kFinderInfoSize - info.size(), '\0'));
+    quint16 flags = quint16((quint8(info.at(8)) << 8) | quint8(info.at(9)));
+    flags = hidden ? (flags | kHasHiddenExtension) : (flags & ~kHasHiddenExtension);
+    info[8] = char(flags >> 8);
+    info[9] = char(flags & 0xff);
+    return info.count('\0') == info.size() ? QByteArray() : info;
+}
+
+// A path that reaches the entry `name` of the folder open at `folder`, for
+// the calls that read by path: the folder held, whatever its name is now.
+QString heldEntryPath(int folder, const QString& name)
+{
+    return QStringLiteral("/proc/self/fd/%1/").arg(folder) + name;
+}
+
+// The name a held form acts on: one component of a folder's entries.
+bool isEntryName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains('/') && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+// The entry itself, open for its attributes: a link there is not followed
+// (ELOOP), a device or a pipe is not waited on.
+int openEntry(int folder, const QString& name)
+{
+    return ::openat(folder, native(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// Why a held form cannot act on `item`: no single name to act on beneath
+// the folder (EINVAL), or the fault the test hook injects; 0 to go on.
+int refusalBeneath(const FileItem& item, const char* operation)
+{
+    if (item.isNull() || !isEntryName(item.name()))
+        return EINVAL;
+    return injected(operation, item.nativePath());
+}
+
+// The same, then what stands at the item's name beneath `folder`, as itself.
+int lookBeneath(const FileItem& item, const char* operation, int folder, struct stat& status)
+{
+    if (const int error = refusalBeneath(item, operation))
+        return error;
+    return ::fstatat(folder, native(item.name()).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+struct timespec timeOf(const DateTime& date)
+{
+    const qint64 ms = date.msecsSinceEpoch();
+    struct timespec time {};
+    time.tv_sec = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    time.tv_nsec = long((ms - qint64(time.tv_sec) * 1000) * 1'000'000);
+    return time;
 }
 
 } // namespace
@@ -250,38 +325,7 @@ qint64 FileItem::length() const
 
 bool FileItem::locked() const
 {
-    if (isNull())
-        return false;
-    if (const auto identity = linkIdentity(m_path)) {
-        const auto value = xattr::get(linkFolder(m_path), linkLockName(m_path));
-        return value && *value == *identity;
-    }
-    const auto value = xattr::get(m_path, kLockAttribute);
-    return value && *value == "1";
-}
-
-bool FileItem::setLocked(bool lock)
-{
-    if (isNull())
-        return fail(ENOENT);
-    if (const int error = injected("setattr", m_path))
-        return fail(error);
-    if (const auto identity = linkIdentity(m_path)) {
-        const QString folder = linkFolder(m_path);
-        KX_BY_PATH("the lock of a link, kept on its folder by the item's own path setter")
-        const auto done = lock ? xattr::set(folder, linkLockName(m_path), *identity)
-                               : xattr::remove(folder, linkLockName(m_path));
-        KX_BY_PATH_END
-        if (!done && !(!lock && done.error().error == ENODATA))
-            return fail(done.error().error);
-        return succeed();
-    }
-    KX_BY_PATH("the item's own by-path lock setter")
-    const auto done = lock ? xattr::set(m_path, kLockAttribute, "1") : xattr::remove(m_path, kLockAttribute);
-    KX_BY_PATH_END
-    if (!done && !(!lock && done.error().error == ENODATA))
-        return fail(done.error().error);
-    return succeed();
+    return !isNull() && lockedAt(m_path);
 }
 
 bool FileItem::extensionHidden() const
@@ -314,15 +358,8 @@ bool FileItem::setExtensionHidden(bool hidden)
     if (const int error = injected("setattr", m_path))
         return fail(error);
     const auto existing = xattr::get(m_path, kFinderInfo);
-    QByteArray info = existing ? *existing : QByteArray();
-    if (info.size() < kFinderInfoSize)
-        info.append(QByteArray(kFinderInfoSize - info.size(), '\0'));
-    quint16 flags = quint16((quint8(info.at(8)) << 8) | quint8(info.at(9)));
-    flags = hidden ? (flags | kHasHiddenExtension) : (flags & ~kHasHiddenExtension);
-    info[8] = char(flags >> 8);
-    info[9] = char(flags & 0xff);
-    // An all-zero Finder info is no Finder info, as macOS stores it.
-    if (info.count('\0') == info.size()) {
+    const QByteArray info = withHiddenExtension(existing ? *existing : QByteArray(), hidden);
+    if (info.isEmpty()) {
         KX_BY_PATH("the item's own by-path Finder information setter")
         const auto removed = xattr::remove(m_path, kFinderInfo);
         KX_BY_PATH_END
@@ -422,25 +459,6 @@ std::optional<DateTime> FileItem::creationDate() const
     return DateTime::fromMSecsSinceEpoch(born.toMSecsSinceEpoch());
 }
 
-bool FileItem::setModificationDate(const DateTime& date)
-{
-    if (isNull())
-        return fail(ENOENT);
-    if (const int error = injected("write", m_path))
-        return fail(error);
-    if (locked())
-        return fail(EPERM);
-    const qint64 ms = date.msecsSinceEpoch();
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
-    times[1].tv_nsec = long((ms - qint64(times[1].tv_sec) * 1000) * 1'000'000);
-    if (::utimensat(AT_FDCWD, native(m_path).constData(), times, 0) != 0)
-        return fail(errno);
-    return succeed();
-}
-
 bool FileItem::createFolder()
 {
     if (isNull())
@@ -469,6 +487,87 @@ bool FileItem::remove()
     const QByteArray path = native(m_path);
     const int result = S_ISDIR(st.st_mode) ? ::rmdir(path.constData()) : ::unlink(path.constData());
     return result == 0 ? succeed() : fail(errno);
+}
+
+bool FileItem::createFolderIn(int folder)
+{
+    const QString entry = name();
+    if (const int error = refusalBeneath(*this, "create"))
+        return fail(error);
+    if (::mkdirat(folder, native(entry).constData(), 0777) == 0)
+        return succeed();
+    const int error = errno;
+    struct stat st;
+    if (error == EEXIST && ::fstatat(folder, native(entry).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISDIR(st.st_mode))
+        return succeed();
+    return fail(error);
+}
+
+bool FileItem::removeIn(int folder)
+{
+    const QString entry = name();
+    struct stat st;
+    if (const int error = lookBeneath(*this, "remove", folder, st))
+        return fail(error);
+    if (lockedAt(heldEntryPath(folder, entry)))
+        return fail(EPERM);
+    // Put back as a folder meanwhile, it stays (EISDIR): only what was looked at goes.
+    const int flags = S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0;
+    return ::unlinkat(folder, native(entry).constData(), flags) == 0 ? succeed() : fail(errno);
+}
+
+bool FileItem::setExtensionHiddenIn(int folder, bool hidden)
+{
+    const QString entry = name();
+    if (const int error = refusalBeneath(*this, "setattr"))
+        return fail(error);
+    const int opened = openEntry(folder, entry);
+    if (opened < 0)
+        return fail(errno);
+    // Read and written through the one descriptor: the item opened.
+    const auto existing = xattr::get(QStringLiteral("/proc/self/fd/%1").arg(opened), kFinderInfo);
+    const QByteArray info = withHiddenExtension(existing ? *existing : QByteArray(), hidden);
+    const auto done = info.isEmpty() ? xattr::removeOn(opened, kFinderInfo) : xattr::setOn(opened, kFinderInfo, info);
+    ::close(opened);
+    if (!done && !(info.isEmpty() && done.error().error == ENODATA))
+        return fail(done.error().error);
+    return succeed();
+}
+
+bool FileItem::setLockedIn(int folder, bool lock)
+{
+    const QString entry = name();
+    struct stat st;
+    if (const int error = lookBeneath(*this, "setattr", folder, st))
+        return fail(error);
+    Expected<void, xattr::Failure> done;
+    if (S_ISLNK(st.st_mode)) {
+        const QString lockName = kLinkLockPrefix + entry;
+        done = lock ? xattr::setOn(folder, lockName, identityOfLink(st)) : xattr::removeOn(folder, lockName);
+    } else {
+        const int opened = openEntry(folder, entry);
+        if (opened < 0)
+            return fail(errno);
+        done = lock ? xattr::setOn(opened, kLockAttribute, "1") : xattr::removeOn(opened, kLockAttribute);
+        ::close(opened);
+    }
+    if (!done && !(!lock && done.error().error == ENODATA))
+        return fail(done.error().error);
+    return succeed();
+}
+
+bool FileItem::setModificationDateIn(int folder, const DateTime& date)
+{
+    const QString entry = name();
+    if (const int error = refusalBeneath(*this, "write"))
+        return fail(error);
+    if (lockedAt(heldEntryPath(folder, entry)))
+        return fail(EPERM);
+    struct timespec times[2] = {{0, UTIME_OMIT}, timeOf(date)};
+    if (::utimensat(folder, native(entry).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return fail(errno);
+    return succeed();
 }
 
 } // namespace kx

@@ -70,11 +70,10 @@ public:
     qint64 length() const;       // bytes of a file; 0 for folders and missing items
 
     bool locked() const;
-    [[deprecated("by path: set the lock on the item's descriptor beneath a held folder (kx::xattr::setOn)")]]
-    bool setLocked(bool locked);
     bool extensionHidden() const;
     // The Finder's invisible flag in the item's Finder information.
     bool isInvisible() const;
+    [[deprecated("by path: use setExtensionHiddenIn beneath the held parent folder")]]
     bool setExtensionHidden(bool hidden);
 
     FileItem parent() const;                      // none for "/"
@@ -89,12 +88,34 @@ public:
 
     std::optional<DateTime> modificationDate() const;
     std::optional<DateTime> creationDate() const; // birth time where the file system keeps it, else the change time
-    [[deprecated("by path: set the date on the item's descriptor beneath a held folder (futimens)")]]
-    bool setModificationDate(const DateTime& date);
 
+    [[deprecated("by path: use createFolderIn beneath the held parent folder")]]
     bool createFolder();
     // Removes a file, a link (not its target) or an empty folder.
+    [[deprecated("by path: use removeIn beneath the held parent folder")]]
     bool remove();
+
+    // The held forms: they act on this item's name beneath `folder`, the
+    // descriptor of its parent folder held open (a HeldFolder, a
+    // BeneathRoot, a state place), never on its path, so a folder on the way
+    // swapped for a link after the hold, or a link put at the name, is never
+    // acted through. The path names the item in the fault hook and the
+    // caller's messages; errors are reported as by every operation here.
+    //
+    // A folder already at the name is no failure; a link there is (EEXIST),
+    // even one leading to a folder, so nothing made in it afterwards lands
+    // where the link leads.
+    bool createFolderIn(int folder);
+    // A file, a link as the link or an empty folder; a locked one stays.
+    bool removeIn(int folder);
+    // On the item through its own descriptor; a link at the name is refused
+    // (ELOOP), as its target is not the item named.
+    bool setExtensionHiddenIn(int folder, bool hidden);
+    // A link's lock is its own, kept on the held folder.
+    bool setLockedIn(int folder, bool locked);
+    // The date of what stands at the name itself (a link as the link); a
+    // locked item refuses it.
+    bool setModificationDateIn(int folder, const DateTime& date);
 
     int lastErrorCode() const { return m_lastError; }
     int lastErrno() const { return m_lastErrno; }

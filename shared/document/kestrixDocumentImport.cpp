@@ -14,6 +14,7 @@
 #include "shared/kit/NSMutableArray.h"
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/BitMasks.h"
+#include "shared/kit/DataFolderPlaces.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/PathTexts.h"
 
@@ -295,8 +296,10 @@ void kestrixDocument::importFileIntoPackage(const kx::FileItem& folder, const QS
     if (package.isNull()) {
         reason = QStringLiteral("the document has no package folder");
     } else {
-        if (!package.exists())
-            package.createFolder();
+        if (!package.exists()) {
+            if (const auto above = DataFolderPlaces::hold(package.parent(), false))
+                package.createFolderIn(above->descriptor());
+        }
         const QString target = package.child(name).nativePath();
         if (QFile::exists(target))
             QFile::remove(target);

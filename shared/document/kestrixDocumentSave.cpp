@@ -14,6 +14,7 @@
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/NSMutableArray.h"
 #include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/DataFolderPlaces.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/SameFile.h"
@@ -94,9 +95,12 @@ void kestrixDocument::makePackageFolder()
     if (package.exists())
         return;
     const bool hidden = package.extensionHidden();
+    // Made beneath the folder held above it: the save that follows reports a
+    // folder it cannot hold.
+    const auto above = DataFolderPlaces::hold(package.parent(), false);
     kx::FileItem folder = package;
-    if (folder.createFolder())
-        folder.setExtensionHidden(hidden);
+    if (above && folder.createFolderIn(above->descriptor()))
+        folder.setExtensionHiddenIn(above->descriptor(), hidden);
 }
 
 bool kestrixDocument::takePackageItemsFrom(const kx::FileItem& previous, QString& error)

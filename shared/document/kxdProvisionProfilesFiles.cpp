@@ -7,6 +7,7 @@
 
 #include "shared/document/kestrixDocument.h"
 
+#include "shared/kit/DataFolderPlaces.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/IOExceptionMessage.h"
@@ -162,7 +163,13 @@ kx::FileItem kxdProvisionProfiles::profilesFolder(bool create)
     if (!create)
         return {};
     kx::FileItem made = entry;
-    if (!made.createFolder()) {
+    const auto held = DataFolderPlaces::hold(package, false);
+    if (!held) {
+        reportIOFailure(kx::IOException(held.error(), EIO), entry, QStringLiteral("Create"),
+                        QStringLiteral("kxdProvisionProfiles.profilesFolder"));
+        return {};
+    }
+    if (!made.createFolderIn(held->descriptor())) {
         reportIOFailure(kx::IOException(QString(), made.lastErrno() ? made.lastErrno() : EIO), entry,
                         QStringLiteral("Create"), QStringLiteral("kxdProvisionProfiles.profilesFolder"));
         return {};

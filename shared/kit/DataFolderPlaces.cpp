@@ -108,8 +108,8 @@ bool makePackage(const kx::FileItem& package, QString& error)
         error = made.error();
         return false;
     }
-    // Set on the folder just held, through its descriptor.
-    kx::FileItem(reachedByDescriptor(*made)).setExtensionHidden(true);
+    // Set on the folder just made, beneath the folder held above it.
+    kx::FileItem(package).setExtensionHiddenIn(documents->descriptor(), true);
     return true;
 }
 

@@ -6,12 +6,13 @@
 #include "shared/kit/FileNames.h"
 
 #include "platform/system/AtomicReplace.h"
+#include "platform/system/HeldFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace Tarnkit {
@@ -32,35 +33,38 @@ RemovalFailure failure(const QString& path, int errorNumber)
     return {errorNumber, description};
 }
 
-std::optional<RemovalFailure> removeEntry(const QString& path)
+// The entry `path` names, beneath `folder` (its parent, held): each folder
+// on the way down is held as it is entered, never through a link, so a
+// folder swapped for a link during the removal is removed as the link and
+// what it leads to stays.
+std::optional<RemovalFailure> removeEntry(const kx::system::HeldFolder& folder, const QString& path)
 {
-    const kx::FileItem entry(path);
+    kx::FileItem entry(path);
+    const QString name = entry.name();
     struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+    if (::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return failure(path, errno);
     if (S_ISDIR(status.st_mode)) {
         // A locked folder's entries cannot be removed either; refuse before
         // touching any of them.
-        if (entry.locked())
+        if (kx::FileItem(QStringLiteral("/proc/self/fd/%1/").arg(folder.descriptor()) + name).locked())
             return failure(path, EPERM);
-        DIR* folder = ::opendir(QFile::encodeName(path).constData());
-        if (!folder)
-            return failure(path, errno);
-        QStringList names;
-        while (const dirent* child = ::readdir(folder)) {
-            const QString name = QFile::decodeName(child->d_name);
-            if (name != QLatin1String(".") && name != QLatin1String(".."))
-                names << name;
-        }
-        ::closedir(folder);
-        for (const QString& name : names) {
-            if (auto failed = removeEntry(path + QLatin1Char('/') + name))
+        errno = 0;
+        const auto held = kx::system::HeldFolder::openSubFolder(folder, name);
+        const int openError = errno ? errno : EIO;
+        // Swapped for a link since it was looked at: the link goes, as itself.
+        if (!held && !S_ISLNK(folder.kindOf(name)))
+            return failure(path, openError);
+        const auto names = held ? held->entryNames() : kx::Expected<QStringList>(QStringList());
+        if (!names)
+            return failure(path, errno ? errno : EIO);
+        for (const QString& child : *names) {
+            if (auto failed = removeEntry(*held, path + QLatin1Char('/') + child))
                 return failed;
         }
     }
-    kx::FileItem removable(entry);
-    if (!removable.remove())
-        return failure(path, removable.lastErrno());
+    if (!entry.removeIn(folder.descriptor()))
+        return failure(path, entry.lastErrno());
     return std::nullopt;
 }
 
@@ -68,7 +72,21 @@ std::optional<RemovalFailure> removeEntry(const QString& path)
 
 std::optional<RemovalFailure> removeItemAtPath(const QString& path)
 {
-    std::optional<RemovalFailure> failed = removeEntry(path);
+    const kx::FileItem item(path);
+    if (item.isNull() || item.parent().isNull())
+        return failure(path, EINVAL);
+    errno = 0;
+    const auto parent = kx::system::HeldFolder::open(item.parent().nativePath());
+    if (!parent) {
+        // A folder that is not there says so as the file manager does; any
+        // other refusal of the hold (a link others could have put on the way)
+        // in the hold's own words.
+        const int error = errno ? errno : EPERM;
+        if (error == ENOENT || error == ENOTDIR)
+            return failure(path, ENOENT);
+        return RemovalFailure{error, parent.error()};
+    }
+    std::optional<RemovalFailure> failed = removeEntry(*parent, item.nativePath());
     // What went may have been a staging folder: its hold would keep the volume busy.
     kx::system::letGoOfRemovedStagingFolders();
     return failed;

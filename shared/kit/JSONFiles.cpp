@@ -62,8 +62,10 @@ bool writeToFile(const kx::JSONItem& item, const kx::FileItem& file, QString& er
         const bool swapped = atomicSaveReplace(file, temporary, error, true);
         KX_BY_PATH_END
         kx::FileItem target = file;
+        KX_BY_PATH("the Finder flag of the file this save replaced, named by path as the save is")
         if (target.exists() && target.extensionHidden() != hidden)
             target.setExtensionHidden(hidden);
+        KX_BY_PATH_END
         if (!swapped) {
             // Nothing here is shown to the user, so a kept copy would only be litter.
             Tarnkit::atomicSaveDiscard(temporary);

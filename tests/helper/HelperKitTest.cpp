@@ -14,6 +14,7 @@
 #include "platform/foundation/String.h"
 
 #include "tests/helper/HelperTestSupport.h"
+#include "tests/support/ItemFlags.h"
 
 namespace kxtest {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(HelperDocumentTest, DeleteFolderitem)
     const QString path = sandbox().path("victim/file");
     writeFile(path, "x");
     kx::FileItem item(sandbox().path("victim"));
-    ASSERT_TRUE(item.setLocked(true));
+    ASSERT_TRUE(kxtest::setLocked(item, true));
     QString error;
     EXPECT_FALSE(Tarnkit::deleteFolderitem(item, error, 0));
     EXPECT_EQ(error, QStringLiteral("Locked"));

@@ -244,7 +244,9 @@ bool documentFileCommands::FileRename()
             return true;
         }
     }
+    KX_BY_PATH("the Finder flag of the document the person renamed, renamed by path just above")
     kx::FileItem(renamed).setExtensionHidden(!extensionGiven);
+    KX_BY_PATH_END
     document()->setFile(renamed);
     m_saving.bindToPackage();
     return true;

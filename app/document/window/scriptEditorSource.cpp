@@ -51,6 +51,7 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/kit/BitMasks.h"
+#include "shared/kit/DataFolderPlaces.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FinderActions.h"
@@ -220,8 +221,6 @@ void scriptEditorV4RG2::updateLastSourceLink(TWSourceApplication* app)
     const kx::FileItem folder = shell.dataLastSourcesFolder ? shell.dataLastSourcesFolder() : kx::FileItem();
     if (!mdocument || folder.isNull())
         return;
-    if (!folder.exists())
-        kx::FileItem(folder).createFolder();
     // The document's identifier names the link; one that is not a single
     // name of its own would place or remove a link outside the folder.
     const QString uuid = mdocument->UUID;
@@ -233,17 +232,27 @@ void scriptEditorV4RG2::updateLastSourceLink(TWSourceApplication* app)
                      -1);
         return;
     }
+    // Held (made when missing) as the data folder's places are: the link is
+    // replaced beneath the folder checked, never through a link put in its place.
+    const auto held = DataFolderPlaces::hold(folder, true);
+    if (!held) {
+        m_progress->log()->append(QStringLiteral("setSourceApp"),
+                                  held.error() + QStringLiteral(" while creating the ")
+                                      + quoted(QStringLiteral("Last-Source")) + QStringLiteral(" link"),
+                                  -1);
+        return;
+    }
     kx::FileItem link = folder.child(uuid);
     if (!app) {
         if (link.exists())
-            link.remove();
+            link.removeIn(held->descriptor());
         return;
     }
     const QString destination = app->file().nativePath();
     if (pathLinkLeadsTo(link) == destination)
         return;
     if (link.exists() || isLink(link))
-        link.remove();
+        link.removeIn(held->descriptor());
     QString error;
     if (!Tarnkit::createSymbolicLink(link, destination, error))
         m_progress->log()->append(QStringLiteral("setSourceApp"),

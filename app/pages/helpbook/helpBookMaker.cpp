@@ -200,11 +200,16 @@ bool helpBookMaker::make()
     const bool extensionHidden = destination.exists() && destination.extensionHidden();
     const kx::FileItem staging = freshSibling(destination, QStringLiteral("building"));
     kx::FileItem book = staging;
-    if (!book.createFolder()) {
+    KX_BY_PATH("the book's staging folder beside the book the person builds, named by path as the copies into it are")
+    const bool made = book.createFolder();
+    KX_BY_PATH_END
+    if (!made) {
         errorMessage = systemError(book.lastErrno());
         return false;
     }
+    KX_BY_PATH("the book's staging folder beside the book the person builds, named by path as the copies into it are")
     book.setExtensionHidden(extensionHidden);
+    KX_BY_PATH_END
     if (!build(staging)) {
         removeQuietly(staging);
         return false;
@@ -250,11 +255,17 @@ bool helpBookMaker::build(const kx::FileItem& book)
 {
     kx::FileItem contents = book.child(QStringLiteral("Contents"));
     kx::FileItem resources = contents.child(QStringLiteral("Resources"));
-    if (!contents.createFolder()) {
+    KX_BY_PATH("the book's staging folder beside the book the person builds, named by path as the copies into it are")
+    const bool contentsMade = contents.createFolder();
+    KX_BY_PATH_END
+    if (!contentsMade) {
         errorMessage = systemError(contents.lastErrno());
         return false;
     }
-    if (!resources.createFolder()) {
+    KX_BY_PATH("the book's staging folder beside the book the person builds, named by path as the copies into it are")
+    const bool resourcesMade = resources.createFolder();
+    KX_BY_PATH_END
+    if (!resourcesMade) {
         errorMessage = systemError(resources.lastErrno());
         return false;
     }
@@ -315,7 +326,10 @@ bool helpBookMaker::build(const kx::FileItem& book)
     info->value(QStringLiteral("HPDBookIndexPath"), kx::ns::String::make(index).get());
 
     kx::FileItem iconFolder = resources.child(kIconFolder);
-    if (!iconFolder.createFolder()) {
+    KX_BY_PATH("the book's staging folder beside the book the person builds, named by path as the copies into it are")
+    const bool iconFolderMade = iconFolder.createFolder();
+    KX_BY_PATH_END
+    if (!iconFolderMade) {
         errorMessage = systemError(iconFolder.lastErrno());
         return false;
     }

@@ -12,6 +12,7 @@
 
 #include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
+#include "shared/kit/DataFolderPlaces.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/MessageBoxError.h"
@@ -357,7 +358,11 @@ void cGroupPackingAdditionalFiles::fileList_dropObject(kx::ui::DragItem& item, i
     }
     if (!folder.exists()) {
         kx::FileItem made = folder;
-        if (!made.createFolder())
+        // Beneath the document package held, never through a link put at the name.
+        const auto package = DataFolderPlaces::hold(folder.parent(), false);
+        if (!package)
+            throw kx::IOException(package.error(), EIO);
+        if (!made.createFolderIn(package->descriptor()))
             throw kx::IOException(QStringLiteral("Could not create the folder ") + folder.nativePath(), made.lastErrno());
     }
 

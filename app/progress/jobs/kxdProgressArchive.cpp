@@ -225,7 +225,10 @@ bool kxdProgressArchive::additionalItemsPrepareFolder(QString& error)
         folderName.truncate(dot);
     kx::FileItem working = parent.child(folderName);
     additionalItemsFolder = working;
-    if (!working.createFolder()) {
+    KX_BY_PATH("inside the folder this preparation just made with mkdtemp (mode 0700), which no one else can write")
+    const bool made = working.createFolder();
+    KX_BY_PATH_END
+    if (!made) {
         error = QStringLiteral("IOException ") + QString::number(working.lastErrno())
                 + QStringLiteral(" while trying to create ") + quoted(working.nativePath()) + u'.';
         QDir().rmdir(parent.nativePath());
@@ -235,7 +238,9 @@ bool kxdProgressArchive::additionalItemsPrepareFolder(QString& error)
     kx::FileItem applicationCopy = working.child(application.name());
     if (!Tarnkit::createHardLink(applicationCopy, application, error))
         return false;
+    KX_BY_PATH("inside the folder this preparation made with mkdtemp (mode 0700), which no one else can write")
     applicationCopy.setExtensionHidden(application.extensionHidden());
+    KX_BY_PATH_END
 
     for (const kx::FileItem& item : additionalItems) {
         kx::FileItem destination = working.child(item.name());
@@ -260,7 +265,9 @@ bool kxdProgressArchive::additionalItemsPrepareFolder(QString& error)
             printMessage(destination.nativePath() + u' ' + Tarnkit::statusMessage(destination));
             return false;
         }
+        KX_BY_PATH("inside the folder this preparation made with mkdtemp (mode 0700), which no one else can write")
         destination.setExtensionHidden(item.extensionHidden());
+        KX_BY_PATH_END
     }
     printMessage(QStringLiteral("The archive will use the folder at ") + quoted(Tarnkit::shortpath(working.nativePath()))
                  + u'.');

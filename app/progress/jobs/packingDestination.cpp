@@ -45,7 +45,9 @@ bool packingEmployee::prepareDestination()
                 return false;
             };
             if (!record->file.exists()) {
+                KX_BY_PATH("the destination folder the person named in the document, made where they named it; the archive into it is written by path as well")
                 record->file.createFolder();
+                KX_BY_PATH_END
                 if (!record->file.exists())
                     return fail(QStringLiteral("Unable to create the destination folder at: "));
             }

@@ -140,7 +140,9 @@ void exportPanelCompleted(const kx::FileItem& file, NSSavePanel2019& panel, cons
     }
 
     kx::FileItem made(file.nativePath());
+    KX_BY_PATH("the Finder flag of the image the person exported, written by path by the image writer")
     made.setExtensionHidden(!record.lookup(kExtensionVisible, kx::Variant(false)).toBool());
+    KX_BY_PATH_END
     if (record.hasKey(kTags)) {
         QStringList names;
         const kx::JSONItem list = record.child(kTags);

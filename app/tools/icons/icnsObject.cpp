@@ -370,7 +370,9 @@ bool icnsObject::writeToICNSFile(const kx::FileItem& file, QString& error, const
     KX_BY_PATH_END
     if (hidden) {
         kx::FileItem written = file;
+        KX_BY_PATH("the Finder flag of the icon file the person saves, named by path as its save is")
         written.setExtensionHidden(true);
+        KX_BY_PATH_END
     }
     return true;
 }

@@ -84,7 +84,10 @@ kx::JSONItem infoObject()
 void createFolder(const kx::FileItem& folder)
 {
     kx::FileItem item = folder;
-    if (!item.createFolder())
+    KX_BY_PATH("a folder of the icon set the person saves, named by path as its save is")
+    const bool made = item.createFolder();
+    KX_BY_PATH_END
+    if (!made)
         raiseFileFailure(QStringLiteral("Could not create the folder"), folder, item.lastErrno() ? item.lastErrno() : EIO);
 }
 
@@ -169,7 +172,9 @@ bool icnsObject::writeToIconset(const kx::FileItem& folder, QString& error)
     }
     if (folder.extensionHidden() != extensionHidden) {
         kx::FileItem item = folder;
+        KX_BY_PATH("the Finder flag of the icon set the person saves, named by path as its save is")
         item.setExtensionHidden(extensionHidden);
+        KX_BY_PATH_END
     }
     return written;
 }

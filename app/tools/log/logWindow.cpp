@@ -352,7 +352,9 @@ bool logWindow::_fileSave_Action()
     if (!Tarnkit::atomicSaveReplace(*place, *staging, error, true))
         throw kx::IOException(QStringLiteral("Unable to save ") + destination.nativePath() + QStringLiteral(": ") + error);
     kx::FileItem saved(destination.nativePath());
+    KX_BY_PATH("the Finder flag of the log the person saved, named by path as its save is")
     saved.setExtensionHidden(answer.extensionHidden);
+    KX_BY_PATH_END
     Tarnkit::showInFinder(saved);
     return true;
 }

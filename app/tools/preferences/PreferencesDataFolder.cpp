@@ -212,8 +212,10 @@ void Preferences::dataFolderMove_Action()
     const bool madeTarget = !target.exists();
     const QDir::Filters everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     const QStringList there = madeTarget ? QStringList() : QDir(target.nativePath()).entryList(everything);
+    KX_BY_PATH("the data folder's new place on the volume the person chose, copied into by path just after")
     if (madeTarget)
         target.createFolder();
+    KX_BY_PATH_END
     QString output;
     if (!Tarnkit::copyFolderitemTo(current, target, QString(), output)) {
         // The half-made copy goes (a full volume stops it part-way): the folder
@@ -253,8 +255,10 @@ void Preferences::dataFolderCreate_Action()
     if (!chosen)
         return;
     kx::FileItem folder(*chosen);
+    KX_BY_PATH("the data folder the person named in the save panel, which gives a path")
     if (!folder.exists())
         folder.createFolder();
+    KX_BY_PATH_END
     storeDataFolder(folder);
 }
 

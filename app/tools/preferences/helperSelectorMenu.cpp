@@ -11,7 +11,7 @@
 #include "shared/kit/RadoValue.h"
 #include "shared/kit/gui/WorkspaceIcons.h"
 
-#include "platform/core/ByPath.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/Workspace.h"
 #include "platform/ui/art/ImageCatalogue.h"
@@ -173,11 +173,15 @@ void helperSelectorMenu::pointLink()
     }
 
     kx::FileItem theLink = link();
-    if (theLink.locked()) {
-        KX_BY_PATH("the helper link the person chooses in the preferences")
-        theLink.setLocked(false);
-        KX_BY_PATH_END
+    // The link's lock is set beneath its folder held, so it stays the lock
+    // of what stands at the link's name there.
+    const auto shared = kx::system::HeldFolder::open(theLink.parent().nativePath());
+    if (!shared) {
+        Tarnkit::msgBoxError(QStringLiteral("There was an error creating the helper link"), shared.error(), kLocation);
+        return;
     }
+    if (theLink.locked())
+        theLink.setLockedIn(shared->descriptor(), false);
     if (somethingAt(theLink.nativePath())) {
         // The link itself goes (FileItem never follows the last link of a path).
         QString error;
@@ -191,7 +195,5 @@ void helperSelectorMenu::pointLink()
         Tarnkit::msgBoxError(QStringLiteral("There was an error creating the helper link"), error, kLocation);
         return;
     }
-    KX_BY_PATH("the helper link the person chooses in the preferences")
-    theLink.setLocked(lockAfterwards);
-    KX_BY_PATH_END
+    theLink.setLockedIn(shared->descriptor(), lockAfterwards);
 }

@@ -5,6 +5,8 @@
 #include "tests/helper/RecordingOutput.h"
 #include "tests/helper/edits/EditTestSupport.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/ItemFlags.h"
+#include "tests/support/SwapForLink.h"
 
 #include "helper/HelperStartup.h"
 #include "helper/checks/PermissionReset.h"
@@ -332,7 +334,7 @@ TEST_F(CleaningPass, DeleteFolderAndLanguages)
     QFile file(top + "/inner/locked.txt");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    ASSERT_TRUE(kx::FileItem(top + "/inner/locked.txt").setLocked(true));
+    ASSERT_TRUE(kxtest::setLocked(kx::FileItem(top + "/inner/locked.txt"), true));
     QString error;
     EXPECT_TRUE(processor.cleaning->deleteFolder(kx::FileItem(top + "/empty"), error));
     EXPECT_TRUE(processor.cleaning->deleteFolder(kx::FileItem(top), error)) << error.toStdString();
@@ -343,6 +345,35 @@ TEST_F(CleaningPass, DeleteFolderAndLanguages)
     const QStringList codes{"pt_BR", "de", "zh_Hans_CN"};
     processor.cleaning->addLanguages(&codes);
     EXPECT_EQ(processor.cleaning->languages, (QStringList{"pt-BR", "de", "zh-Hans_CN"}));
+}
+
+// The unlocking walk before a removal unlocks beneath each folder as it
+// entered it: a folder swapped for a link to locked files elsewhere while
+// the walk is inside it leaves those files locked.
+TEST_F(CleaningPass, DeleteFolderUnlocksOnlyWhatTheWalkEntered)
+{
+    const QString top = sandbox().path("tree");
+    const QString victim = sandbox().path("victim");
+    for (const QString& folder : {top + "/inner", victim}) {
+        QDir().mkpath(folder);
+        for (const char* name : {"a.txt", "b.txt"}) {
+            QFile file(folder + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.close();
+            ASSERT_TRUE(kxtest::setLocked(kx::FileItem(folder + "/" + name), true));
+        }
+    }
+    bool swapped = false;
+    kx::FileItem::setFaultHook(
+        kxtest::swapForLinkOnFirst("setattr", top + "/inner", sandbox().path("inner moved"), victim, swapped));
+    QString error;
+    processor.cleaning->deleteFolder(kx::FileItem(top), error);
+    kx::FileItem::setFaultHook({});
+    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(kx::FileItem(victim + "/a.txt").locked());
+    EXPECT_TRUE(kx::FileItem(victim + "/b.txt").locked());
+    EXPECT_FALSE(kx::FileItem(sandbox().path("inner moved/a.txt")).locked());
+    EXPECT_FALSE(kx::FileItem(sandbox().path("inner moved/b.txt")).locked());
 }
 
 // A folder inside the bundle that is a link to a folder outside it: each

@@ -5,6 +5,7 @@
 #include "tests/platform/core/ShellRoundTrip.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/ItemFlags.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
 
 namespace kx {
 namespace {
@@ -76,13 +80,13 @@ TEST_F(FileItemTest, HiddenExtensionAndLockLiveInAttributes)
     ASSERT_TRUE(file.setExtensionHidden(true));
     EXPECT_EQ(quint8(xattr::get(file.nativePath(), "com.apple.FinderInfo")->at(8)), 0x40);
 
-    ASSERT_TRUE(file.setLocked(true));
+    ASSERT_TRUE(kxtest::setLocked(file, true));
     EXPECT_TRUE(file.locked());
     EXPECT_FALSE(file.isWriteable());
     EXPECT_FALSE(file.remove());
     EXPECT_EQ(file.lastErrorCode(), FileItem::AccessDenied);
     EXPECT_TRUE(file.exists());
-    ASSERT_TRUE(file.setLocked(false));
+    ASSERT_TRUE(kxtest::setLocked(file, false));
     EXPECT_TRUE(file.isWriteable());
     EXPECT_TRUE(file.remove());
     EXPECT_FALSE(file.exists());
@@ -98,20 +102,20 @@ TEST_F(FileItemTest, ALinksLockIsItsOwn)
     ASSERT_TRUE(QFile::link(target, link));
     ASSERT_TRUE(QFile::link(sandbox().path("gone"), dangling));
 
-    ASSERT_TRUE(FileItem(link).setLocked(true));
+    ASSERT_TRUE(kxtest::setLocked(FileItem(link), true));
     EXPECT_TRUE(FileItem(link).locked());
     EXPECT_FALSE(FileItem(target).locked());
     EXPECT_TRUE(FileItem(target).isWriteable());
-    ASSERT_TRUE(FileItem(dangling).setLocked(true));
+    ASSERT_TRUE(kxtest::setLocked(FileItem(dangling), true));
     EXPECT_TRUE(FileItem(dangling).locked());
 
-    ASSERT_TRUE(FileItem(link).setLocked(false));
+    ASSERT_TRUE(kxtest::setLocked(FileItem(link), false));
     EXPECT_FALSE(FileItem(link).locked());
-    ASSERT_TRUE(FileItem(link).setLocked(false));   // unlocking an unlocked link
+    ASSERT_TRUE(kxtest::setLocked(FileItem(link), false));   // unlocking an unlocked link
 
     // Made anew at once, so that it may well get the old link's inode.
     const QString other = makeFile("other");
-    ASSERT_TRUE(FileItem(link).setLocked(true));
+    ASSERT_TRUE(kxtest::setLocked(FileItem(link), true));
     ASSERT_TRUE(QFile::remove(link));
     ASSERT_TRUE(QFile::link(other, link));
     EXPECT_FALSE(FileItem(link).locked());
@@ -248,7 +252,7 @@ TEST_F(FileItemTest, ModificationDateRoundTrips)
 {
     FileItem file(makeFile("dated"));
     const DateTime date = DateTime::fromFields(2021, 6, 15, 10, 30, 5, 0.0);
-    ASSERT_TRUE(file.setModificationDate(date));
+    ASSERT_TRUE(kxtest::setModificationDate(file, date));
     EXPECT_EQ(file.modificationDate()->msecsSinceEpoch(), date.msecsSinceEpoch());
     EXPECT_TRUE(file.creationDate().has_value());
     EXPECT_FALSE(FileItem(sandbox().path("none")).modificationDate().has_value());
@@ -261,6 +265,132 @@ TEST_F(FileItemTest, ShellPathSurvivesBash)
         paths.append(sandbox().path(name));
     kxtest::expectShellRoundTrip([](const QString& path) { return FileItem(path).shellPath(); }, paths);
     kxtest::expectShellRoundTrip(&FileItem::shellEscaped, kxtest::hostileShellNames());
+}
+
+// The held forms act beneath the folder held when the act began. Each case
+// holds "place", then swaps it for a link to "victim" (which holds the same
+// names), or finds a link to the victim's item at the name itself: the act
+// lands in the held folder, or is refused, and the victim stays as it was.
+TEST_F(FileItemTest, HeldFormsNeverActThroughASwappedFolderOrALinkAtTheName)
+{
+    const DateTime date = DateTime::fromFields(2020, 1, 2, 3, 4, 5, 0.0);
+    const auto hidden = [](const QString& path) { return FileItem(path).extensionHidden(); };
+    const auto lockedItem = [](const QString& path) { return FileItem(path).locked(); };
+    const auto dated = [&](const QString& path) {
+        return FileItem(path).modificationDate()->msecsSinceEpoch() == date.msecsSinceEpoch();
+    };
+    const auto exists = [](const QString& path) { return QFileInfo::exists(path); };
+    struct Case {
+        const char* name;
+        std::function<bool(FileItem&, int)> act;
+        std::function<bool(const QString&)> changed; // of the item at a path
+        bool changedWhenThere;                       // what the act leaves on the item it acts on
+    };
+    const Case cases[] = {
+        {"createFolderIn", [](FileItem& item, int folder) { return item.createFolderIn(folder); },
+         [](const QString& path) { return QFileInfo(path).isDir(); }, true},
+        {"removeIn", [](FileItem& item, int folder) { return item.removeIn(folder); }, exists, false},
+        {"setExtensionHiddenIn", [](FileItem& item, int folder) { return item.setExtensionHiddenIn(folder, true); },
+         hidden, true},
+        {"setLockedIn", [](FileItem& item, int folder) { return item.setLockedIn(folder, true); }, lockedItem, true},
+        {"setModificationDateIn", [&](FileItem& item, int folder) { return item.setModificationDateIn(folder, date); },
+         dated, true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        const QString relative = QStringLiteral("round%1").arg(++round);
+        const QString root = sandbox().path(relative);
+        const QString victim = root + "/victim";
+        const QString name = QString::fromLatin1(c.name) == "createFolderIn" ? "made" : "item";
+        const auto plant = [&](const QString& folder) {
+            ASSERT_TRUE(QDir().mkpath(root + "/" + folder));
+            if (name == "item")
+                makeFile(relative + "/" + folder + "/item");
+        };
+        plant("victim");
+        const bool victimBefore = c.changed(victim + "/" + name);
+
+        // A folder swapped for a link after the hold.
+        const QString place = root + "/place";
+        plant("place");
+        const int held = ::open(QFile::encodeName(place).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_TRUE(QDir().rename(place, root + "/place-moved"));
+        ASSERT_TRUE(QFile::link(victim, place));
+        FileItem item(place + "/" + name);
+        EXPECT_TRUE(c.act(item, held)) << c.name << ": " << item.lastErrno();
+        EXPECT_EQ(c.changed(root + "/place-moved/" + name), c.changedWhenThere) << c.name;
+        EXPECT_EQ(c.changed(victim + "/" + name), victimBefore) << c.name << " acted through the swapped folder";
+
+        // A link at the name, to the victim's item.
+        const QString other = root + "/other";
+        ASSERT_TRUE(QDir().mkpath(other));
+        ASSERT_TRUE(QFile::link(victim + "/" + name, other + "/" + name));
+        const int otherHeld = ::open(QFile::encodeName(other).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(otherHeld, 0);
+        FileItem atLink(other + "/" + name);
+        c.act(atLink, otherHeld);
+        EXPECT_EQ(c.changed(victim + "/" + name), victimBefore) << c.name << " acted through a link at the name";
+        ::close(otherHeld);
+        ::close(held);
+    }
+}
+
+// The held forms keep the path forms' rules: a lock refuses a removal and a
+// new date, errors come as the framework's codes, and the fault hook is asked
+// with the item's path under the same operation names.
+TEST_F(FileItemTest, HeldFormsKeepLocksErrorsAndTheFaultHook)
+{
+    const QString folderPath = sandbox().path("held");
+    makeFile("held/file.txt");
+    const int held = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    FileItem file(folderPath + "/file.txt");
+    FileItem folder(folderPath + "/sub");
+    ASSERT_TRUE(folder.createFolderIn(held));
+    EXPECT_TRUE(folder.createFolderIn(held)) << "an existing folder is no failure";
+    makeFile("held/sub/inner");
+    EXPECT_FALSE(folder.removeIn(held));
+    EXPECT_EQ(folder.lastErrno(), ENOTEMPTY);
+
+    ASSERT_TRUE(file.setExtensionHiddenIn(held, true));
+    EXPECT_TRUE(file.extensionHidden());
+    ASSERT_TRUE(file.setExtensionHiddenIn(held, false));
+    EXPECT_FALSE(xattr::get(file.nativePath(), "com.apple.FinderInfo").has_value()) << "no all-zero Finder info";
+
+    ASSERT_TRUE(file.setLockedIn(held, true));
+    EXPECT_TRUE(file.locked());
+    EXPECT_FALSE(file.removeIn(held));
+    EXPECT_EQ(file.lastErrorCode(), FileItem::AccessDenied);
+    EXPECT_FALSE(file.setModificationDateIn(held, DateTime::fromFields(2020, 1, 1, 0, 0, 0, 0.0)));
+    EXPECT_EQ(file.lastErrorCode(), FileItem::AccessDenied);
+    ASSERT_TRUE(file.setLockedIn(held, false));
+    ASSERT_TRUE(file.setLockedIn(held, false)) << "unlocking an unlocked item";
+
+    QStringList asked;
+    FileItem::setFaultHook([&](const QString& operation, const QString& path) {
+        asked << operation + " " + QFileInfo(path).fileName();
+        return EACCES;
+    });
+    FileItem missing(folderPath + "/new");
+    EXPECT_FALSE(missing.createFolderIn(held));
+    EXPECT_EQ(missing.lastErrorCode(), FileItem::AccessDenied);
+    EXPECT_FALSE(file.removeIn(held));
+    EXPECT_FALSE(file.setExtensionHiddenIn(held, true));
+    EXPECT_FALSE(file.setLockedIn(held, true));
+    EXPECT_FALSE(file.setModificationDateIn(held, DateTime::fromFields(2020, 1, 1, 0, 0, 0, 0.0)));
+    EXPECT_EQ(asked, (QStringList{"create new", "remove file.txt", "setattr file.txt", "setattr file.txt",
+                                  "write file.txt"}));
+    FileItem::setFaultHook({});
+    EXPECT_TRUE(QFileInfo::exists(file.nativePath()));
+    EXPECT_FALSE(QFileInfo::exists(missing.nativePath()));
+
+    EXPECT_FALSE(missing.removeIn(held));
+    EXPECT_EQ(missing.lastErrorCode(), FileItem::FileNotFound);
+    EXPECT_FALSE(FileItem("/").createFolderIn(held)) << "no name beneath the folder";
+    EXPECT_TRUE(file.removeIn(held));
+    EXPECT_FALSE(QFileInfo::exists(file.nativePath()));
+    ::close(held);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/core/TextOutputStream.h"
 
 #include "tests/support/Sandbox.h"
+#include "tests/support/ItemFlags.h"
 
 #include <QFile>
 
@@ -135,7 +136,7 @@ TEST_F(StreamTest, RefusalsRaiseIOExceptionsWithTheSystemsError)
     // A locked file refuses writing, as macOS does, even for root.
     FileItem locked(sandbox().path("locked.txt"));
     TextOutputStream::create(locked).write("keep");
-    ASSERT_TRUE(locked.setLocked(true));
+    ASSERT_TRUE(kxtest::setLocked(locked, true));
     try {
         TextOutputStream::create(locked);
         ADD_FAILURE() << "a locked file was opened for writing";

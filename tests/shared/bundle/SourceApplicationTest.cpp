@@ -17,6 +17,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/Plistlib.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/ItemFlags.h"
 
 #include "platform/core/FileItem.h"
 
@@ -191,7 +192,7 @@ TEST_F(SourceApplicationTest, SampleApplicationBundle)
 
     // The bundle folder's own date counts; reset takes no new time.
     kx::FileItem item(path);
-    ASSERT_TRUE(item.setModificationDate(kx::DateTime::fromFields(2020, 1, 2, 3, 4, 5)));
+    ASSERT_TRUE(kxtest::setModificationDate(item, kx::DateTime::fromFields(2020, 1, 2, 3, 4, 5)));
     EXPECT_TRUE(source->hasChanged());
     source->reset();
     EXPECT_TRUE(source->hasChanged());

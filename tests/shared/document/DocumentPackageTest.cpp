@@ -5,6 +5,7 @@
 #include "tests/shared/document/DocumentTestSupport.h"
 #include "tests/support/BadDocuments.h"
 #include "tests/support/Program.h"
+#include "tests/support/ItemFlags.h"
 
 #include "shared/kit/PathTexts.h"
 
@@ -531,13 +532,13 @@ TEST_F(PackageTest, ALockedPackageOpensLocked)
 {
     writeSettings(package(), "{'UUID': 'U'}");
     kx::FileItem folder(package());
-    ASSERT_TRUE(folder.setLocked(true));
+    ASSERT_TRUE(kxtest::setLocked(folder, true));
     QString error;
     const auto document = open(package(), error);
     ASSERT_TRUE(document);
     EXPECT_TRUE(error.isEmpty());
     EXPECT_TRUE(document->locked);
-    folder.setLocked(false);
+    kxtest::setLocked(folder, false);
 }
 
 TEST_F(PackageTest, AFailedSaveChangesNothing)

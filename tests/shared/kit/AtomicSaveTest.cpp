@@ -12,6 +12,7 @@
 #include "tests/support/HeldDescriptors.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/ItemFlags.h"
 
 #include <QDir>
 #include <QFile>
@@ -599,9 +600,9 @@ TEST_F(AtomicSave, WhetherAFileMayBeChangedGoesByItsModeAndOwnerForRootToo)
     }
     EXPECT_TRUE(mayChangeInPlace(kx::FileItem(sandbox().path("not there yet"))));
     kx::FileItem locked(sandbox().path("own"));
-    ASSERT_TRUE(locked.setLocked(true));
+    ASSERT_TRUE(kxtest::setLocked(locked, true));
     EXPECT_FALSE(mayChangeInPlace(locked));
-    locked.setLocked(false);
+    kxtest::setLocked(locked, false);
 }
 
 // JSON files

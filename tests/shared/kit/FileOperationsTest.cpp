@@ -8,6 +8,8 @@
 
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/ItemFlags.h"
+#include "tests/support/SwapForLink.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,7 +104,7 @@ TEST_F(FileOperations, DeletingStopsAtAnEntryThatRefusesAndSaysWhy)
 {
     const QString folder = sandbox().path("Stuck");
     writeOperationsFile(folder + "/a locked file");
-    ASSERT_TRUE(kx::FileItem(folder + "/a locked file").setLocked(true));
+    ASSERT_TRUE(kxtest::setLocked(kx::FileItem(folder + "/a locked file"), true));
     QString error;
     EXPECT_FALSE(deleteViaNSWorkspace(kx::FileItem(folder), error));
     EXPECT_EQ(error, QStringLiteral("\u201Ca locked file\u201D couldn\u2019t be removed because you don\u2019t have "
@@ -111,7 +113,7 @@ TEST_F(FileOperations, DeletingStopsAtAnEntryThatRefusesAndSaysWhy)
 
     // Root ignores permission bits, so the refusal is injected where the system
     // would give it.
-    ASSERT_TRUE(kx::FileItem(folder + "/a locked file").setLocked(false));
+    ASSERT_TRUE(kxtest::setLocked(kx::FileItem(folder + "/a locked file"), false));
     writeOperationsFile(folder + "/busy");
     kx::FileItem::setFaultHook([](const QString& operation, const QString& path) {
         return operation == "remove" && path.endsWith("/busy") ? EBUSY : 0;
@@ -124,6 +126,31 @@ TEST_F(FileOperations, DeletingStopsAtAnEntryThatRefusesAndSaysWhy)
     EXPECT_FALSE(deleteViaNSWorkspace(kx::FileItem(sandbox().path("gone")), error));
     EXPECT_EQ(error, QStringLiteral("\u201Cgone\u201D couldn\u2019t be removed because it doesn\u2019t exist."));
     EXPECT_THROW(deleteViaNSWorkspace(kx::FileItem(), error), kx::NilObjectException);
+}
+
+// A folder of the tree swapped for a link while the removal is inside it:
+// the rest of its entries go from the folder entered, and the link goes as
+// itself; what it leads to stays.
+TEST_F(FileOperations, DeletingNeverFollowsAFolderSwappedForALinkDuringTheWalk)
+{
+    const QString folder = sandbox().path("Tree");
+    const QString victim = sandbox().path("victim");
+    for (const QString& name : {QStringLiteral("one"), QStringLiteral("two")}) {
+        writeOperationsFile(folder + "/sub/" + name);
+        writeOperationsFile(victim + "/" + name);
+    }
+    bool swapped = false;
+    kx::FileItem::setFaultHook(
+        kxtest::swapForLinkOnFirst("remove", folder + "/sub", sandbox().path("sub moved"), victim, swapped));
+    QString error;
+    const bool deleted = deleteViaNSWorkspace(kx::FileItem(folder), error);
+    kx::FileItem::setFaultHook({});
+    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(deleted) << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(victim + "/one"));
+    EXPECT_TRUE(QFileInfo::exists(victim + "/two"));
+    EXPECT_EQ(QDir(sandbox().path("sub moved")).entryList(QDir::Files), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
 TEST_F(FileOperations, TrashedItemsLieInTheTrashUnderTheNameItGaveThem)

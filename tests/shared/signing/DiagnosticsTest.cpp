@@ -11,6 +11,7 @@
 #include "shared/signing/signingTools.h"
 #include "tests/shared/signing/SigningFixtures.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/ItemFlags.h"
 
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Number.h"
@@ -290,7 +291,7 @@ TEST_F(DestinationDiagnosticsTest, FolderChecksTakeTheFirstProblemAndICloudHasTh
     EXPECT_EQ(lastLine(), problem("is read-only"));
     denied = {"read", "write"};
     EXPECT_EQ(lastLine(), problem("is unreadable"));
-    ASSERT_TRUE(kx::FileItem(out).setLocked(true));
+    ASSERT_TRUE(kxtest::setLocked(kx::FileItem(out), true));
     EXPECT_EQ(lastLine(), problem("is locked"));
 
     // iCloud replaces whatever the folder checks found.
@@ -306,7 +307,7 @@ TEST_F(DestinationDiagnosticsTest, FolderChecksTakeTheFirstProblemAndICloudHasTh
     m_values->failing.clear();
     m_values->iCloud = kx::ns::Number::withBool(false);
     EXPECT_EQ(lastLine(), problem("is locked"));
-    kx::FileItem(out).setLocked(false);
+    kxtest::setLocked(kx::FileItem(out), false);
 
     // A Trash folder is reported before anything else is looked at.
     destination(sandbox().home() + "/.Trash/Out");

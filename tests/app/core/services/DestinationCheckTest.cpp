@@ -10,6 +10,7 @@
 #include "tests/support/GuiFixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedResourceValues.h"
+#include "tests/support/ItemFlags.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,7 +92,7 @@ TEST_F(DestinationServiceTest, RealFolders)
         {"locked",
          [](DestinationServiceTest& t) {
              const QString path = t.folder("Locked");
-             EXPECT_TRUE(kx::FileItem(path).setLocked(true));
+             EXPECT_TRUE(kxtest::setLocked(kx::FileItem(path), true));
              return path;
          },
          "exists:Y; iCloud:N; read:Y; write:" + W + "N; locked:" + W + "Y; " + kVolume, 2},
@@ -169,7 +170,7 @@ TEST_F(DestinationServiceTest, ScriptedCloudAndVolumeAnswers)
     *values = ScriptedValues();
     values->failing << "NSURLVolumeSupportsExtendedSecurityKey";
     const QString locked = folder("Locked");
-    ASSERT_TRUE(kx::FileItem(locked).setLocked(true));
+    ASSERT_TRUE(kxtest::setLocked(kx::FileItem(locked), true));
     QString findings;
     EXPECT_EQ(sharedStrings::destinationCheck(kx::FileItem(locked), findings), 2);
     EXPECT_TRUE(findings.contains("volume:" + W + " unable to get ACL support of the volume")) << findings.toStdString();

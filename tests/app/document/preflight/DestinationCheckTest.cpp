@@ -5,6 +5,7 @@
 
 #include "tests/support/Program.h"
 #include "tests/support/ScriptedResourceValues.h"
+#include "tests/support/ItemFlags.h"
 
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
@@ -314,14 +315,14 @@ TEST_F(DestinationCheckTest, FolderProblemsFirstFoundAndICloudLast)
         SCOPED_TRACE(c.name);
         destination(c.path, false);
         denied = c.denied;
-        ASSERT_TRUE(kx::FileItem(out).setLocked(c.locked));
+        ASSERT_TRUE(kxtest::setLocked(kx::FileItem(out), c.locked));
         m_values->answers.clear();
         if (c.iCloud)
             m_values->answers["NSURLIsUbiquitousItemKey"] = c.iCloud;
         m_values->failing = c.iCloudFails ? QStringList{"NSURLIsUbiquitousItemKey"} : QStringList{};
         EXPECT_EQ(checkFolder(), c.posted);
     }
-    kx::FileItem(out).setLocked(false);
+    kxtest::setLocked(kx::FileItem(out), false);
 }
 
 // The release folder (the destination with its sub-folder, links followed)

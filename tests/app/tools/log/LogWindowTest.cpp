@@ -11,6 +11,7 @@
 #include "app/core/services/MainMenuBar.h"
 
 #include "tests/support/EditMenuItems.h"
+#include "tests/support/ItemFlags.h"
 #include "tests/app/controls/chrome/ChromeFixture.h"
 
 #include "platform/core/CallLater.h"
@@ -86,7 +87,7 @@ protected:
     }
     static void setTime(const kx::FileItem& file, qint64 seconds)
     {
-        kx::FileItem(file).setModificationDate(kx::DateTime::fromMSecsSinceEpoch(seconds * 1000));
+        kxtest::setModificationDate(kx::FileItem(file), kx::DateTime::fromMSecsSinceEpoch(seconds * 1000));
     }
     kx::ManualClock clock;
     kx::FileItem m_folder;

@@ -11,6 +11,7 @@
 #include "platform/ui/kernel/InputState.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/ItemFlags.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +37,7 @@ protected:
     {
         ASSERT_TRUE(QFile::link(target, linkPath()));
         if (locked) {
-            ASSERT_TRUE(kx::FileItem(linkPath()).setLocked(true));
+            ASSERT_TRUE(kxtest::setLocked(kx::FileItem(linkPath()), true));
         }
     }
     QString readlink() const { return QFileInfo(linkPath()).symLinkTarget(); }
