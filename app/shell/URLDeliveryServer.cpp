@@ -4,9 +4,9 @@
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/SystemLog.h"
 #include "platform/system/MachineFacts.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/URLDelivery.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -32,11 +32,12 @@ URLDeliveryServer::~URLDeliveryServer()
     m_server->close();
     const QString folder = QFileInfo(m_path).path();
     struct stat held {};
-    if (QFileInfo(folder).path() != QDir::tempPath() || ::fstat(m_folder.get(), &held) != 0)
+    const auto temporary = kx::system::openTemporaryFolder();
+    if (!temporary || QFileInfo(folder).path() != temporary->path() || ::fstat(m_folder.get(), &held) != 0)
         return;
     // Beneath the temporary folder, and only while the folder at its name is
     // still the one held: one someone put there meanwhile stays.
-    if (auto above = kx::BeneathRoot::open(QDir::tempPath()))
+    if (auto above = kx::BeneathRoot::open(temporary->path()))
         (void)above->removeFolderIfItIs(QFileInfo(folder).fileName(), {held.st_dev, held.st_ino});
 }
 

@@ -26,11 +26,6 @@ BinaryStream BinaryStream::open(const FileItem& file)
     return BinaryStream(openFile(file, FileAccess::Read), file.nativePath());
 }
 
-BinaryStream BinaryStream::open(const FileItem& file, bool writeable)
-{
-    return BinaryStream(openFile(file, writeable ? FileAccess::ReadWrite : FileAccess::Read), file.nativePath());
-}
-
 BinaryStream BinaryStream::create(const FileItem& file)
 {
     return BinaryStream(openFile(file, FileAccess::CreateTruncate), file.nativePath());

@@ -23,9 +23,6 @@ public:
     explicit BinaryStream(const MemoryBlock& block);
     // For reading.
     static BinaryStream open(const FileItem& file);
-    // For reading and, when `writeable`, writing in place.
-    [[deprecated("by path: use BinaryStream::over a file opened beneath a held folder")]]
-    static BinaryStream open(const FileItem& file, bool writeable);
     // A new, empty file (an existing one is emptied).
     [[deprecated("by path: use BinaryStream::over a file made beneath a held folder (platform/system/OwnWrite.h)")]]
     static BinaryStream create(const FileItem& file);

@@ -4,6 +4,7 @@
 #include "platform/core/CLocale.h"
 #include "platform/core/Clock.h"
 #include "platform/core/FileDescriptor.h"
+#include "platform/core/ReadingOpen.h"
 #include "platform/core/WriteFully.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
@@ -666,7 +667,16 @@ Expected<SigningResult, SigningFailure> CodeSigner::signGeneric(const QString& p
     if (!blob)
         return Unexpected(failure(blob.error()));
     if (!m_settings.dryRun) {
-        auto stored = writeSignatureAttributes(path, *blob);
+        // Opened once (as the signer's caller names it, as the read was), so
+        // every attribute goes on that one file, whatever its name leads to
+        // meanwhile; anything but a file is refused.
+        const kx::FileDescriptor file(kx::openToRead(AT_FDCWD, QFile::encodeName(path).constData(), O_NONBLOCK));
+        struct stat status {};
+        if (!file.valid() || ::fstat(file.get(), &status) != 0)
+            return Unexpected(failure(kx::systemErrorText(errno)));
+        if (!S_ISREG(status.st_mode))
+            return Unexpected(failure(kx::systemErrorText(EINVAL)));
+        auto stored = writeSignatureAttributes(file.get(), *blob);
         if (!stored)
             return Unexpected(failure(stored.error()));
     }

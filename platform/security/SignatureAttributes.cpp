@@ -1,6 +1,5 @@
 #include "platform/security/SignatureAttributes.h"
 
-#include "platform/core/ByPath.h"
 #include "platform/core/ExtendedAttributes.h"
 
 #include <cerrno>
@@ -28,13 +27,11 @@ SuperBlob readSignatureAttributes(const QString& path)
     return blobs;
 }
 
-Expected<void> writeSignatureAttributes(const QString& path, const SuperBlob& signature)
+Expected<void> writeSignatureAttributes(int descriptor, const SuperBlob& signature)
 {
     for (const auto& [slot, name] : signatureAttributeSlots()) {
         const auto value = signature.blob(slot);
-        KX_BY_PATH("the signature attributes of a script inside the copy the run holds, which the signer names by path")
-        auto done = value ? xattr::set(path, QLatin1String(name), *value) : xattr::remove(path, QLatin1String(name));
-        KX_BY_PATH_END
+        auto done = value ? xattr::setOn(descriptor, QLatin1String(name), *value) : xattr::removeOn(descriptor, QLatin1String(name));
         // Removing an attribute that is not there is no failure.
         if (!done && (value || done.error().error != ENODATA))
             return unexpected(done.error().message);

@@ -31,8 +31,9 @@ const QList<std::pair<std::uint32_t, const char*>>& signatureAttributeSlots();
 // SuperBlob; empty (no entries) when it has none.
 SuperBlob readSignatureAttributes(const QString& path);
 
-// Stores each blob of `signature` in its attribute and removes the attributes
-// of slots it lacks; the reason of the first change that fails.
-Expected<void> writeSignatureAttributes(const QString& path, const SuperBlob& signature);
+// Stores each blob of `signature` in its attribute of the file open at
+// `descriptor` and removes the attributes of slots it lacks, all on that one
+// file; the reason of the first change that fails.
+Expected<void> writeSignatureAttributes(int descriptor, const SuperBlob& signature);
 
 } // namespace kx::codesign

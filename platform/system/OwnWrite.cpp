@@ -110,6 +110,29 @@ Expected<HeldFolder> openDesktop()
     return desktop;
 }
 
+QString temporaryFolderName()
+{
+    const QString named = qEnvironmentVariable("TMPDIR");
+    return QDir::cleanPath(QDir(named.isEmpty() ? QStringLiteral("/tmp") : named).absolutePath());
+}
+
+Expected<HeldFolder> openTemporaryFolder()
+{
+    const QString refused = QStringLiteral("The temporary folder \"%1\" cannot be used: ").arg(temporaryFolderName());
+    // The framework's own reading of the folder (links resolved), which is
+    // empty when there is no such folder.
+    const QString resolved = QDir::tempPath();
+    if (resolved.isEmpty()) {
+        struct stat status {};
+        const int error = ::stat(QFile::encodeName(temporaryFolderName()).constData(), &status) != 0 ? errno : ENOTDIR;
+        return unexpected(refused + systemErrorText(error));
+    }
+    auto held = HeldFolder::open(resolved);
+    if (!held)
+        return unexpected(refused + held.error());
+    return held;
+}
+
 Expected<OwnWriteFile> openOwnFileToAppend(int folder, const QString& name, mode_t mode)
 {
     if (const QString refused = refusalOf(name); !refused.isEmpty())

@@ -87,6 +87,15 @@ Expected<void> removeOwnName(int folder, const QString& name, const OwnItem* exp
 // whenever the folder of the path they are given is it.
 Expected<HeldFolder> openDesktop();
 
+// The temporary folder (TMPDIR, else /tmp), held. A folder that is missing,
+// no folder or not usable is refused in one line naming it: the framework
+// gives an empty path for a missing one, and a name joined to that would
+// land at the top of the file system.
+Expected<HeldFolder> openTemporaryFolder();
+// Its name as the environment gives it, made absolute: for a message or a
+// location nothing is written at, never to act on.
+QString temporaryFolderName();
+
 // The held folder of `path`'s folder and `path`'s name in it, then the
 // same: for a file the caller names by path. The path written to is
 // `written`, and a line that says which name was passed over and why is

@@ -8,22 +8,41 @@
 
 namespace kx::quarantine {
 
-bool setProperties(const kx::FileItem& file, const Properties& properties, QString& error)
+namespace {
+
+QByteArray valueOf(const Properties& properties)
 {
     const qint64 seconds = kx::Clock::current().wallMilliseconds() / 1000;
     QString agent = properties.agentName;
     agent.replace(QLatin1Char(';'), QLatin1Char(' '));   // the field separator cannot appear inside a field
-    const QString value = QStringLiteral("0083;%1;%2;%3")
-                              .arg(seconds, 8, 16, QLatin1Char('0'))
-                              .arg(agent, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    KX_BY_PATH("the quarantine mark on the item the caller names; no descriptor of it is held")
-    const auto written = kx::xattr::set(file.nativePath(), QString::fromLatin1(kAttributeName), value.toUtf8());
+    return QStringLiteral("0083;%1;%2;%3")
+        .arg(seconds, 8, 16, QLatin1Char('0'))
+        .arg(agent, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+        .toUtf8();
+}
+
+bool wasWritten(const kx::Expected<void, kx::xattr::Failure>& written, QString& error)
+{
+    if (written)
+        return true;
+    error = written.error().message;
+    return false;
+}
+
+} // namespace
+
+bool setProperties(const kx::FileItem& file, const Properties& properties, QString& error)
+{
+    const QByteArray value = valueOf(properties);
+    KX_BY_PATH("the mark the person adds from a row's menu to the item the row shows, named by path; no descriptor of it is held")
+    const auto written = kx::xattr::set(file.nativePath(), QString::fromLatin1(kAttributeName), value);
     KX_BY_PATH_END
-    if (!written) {
-        error = written.error().message;
-        return false;
-    }
-    return true;
+    return wasWritten(written, error);
+}
+
+bool setPropertiesOn(int descriptor, const Properties& properties, QString& error)
+{
+    return wasWritten(kx::xattr::setOn(descriptor, QString::fromLatin1(kAttributeName), valueOf(properties)), error);
 }
 
 } // namespace kx::quarantine

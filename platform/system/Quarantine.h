@@ -30,5 +30,8 @@ struct Properties {
 // False with the system's description in `error` when the attribute cannot be
 // written (a file system without extended attributes, a file that vanished).
 bool setProperties(const kx::FileItem& file, const Properties& properties, QString& error);
+// The same on the file open at `descriptor`: the mark goes on the file that
+// was written, whatever its name leads to by now.
+bool setPropertiesOn(int descriptor, const Properties& properties, QString& error);
 
 } // namespace kx::quarantine

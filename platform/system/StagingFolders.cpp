@@ -5,6 +5,7 @@
 #include "platform/core/CLocale.h"
 #include "platform/core/FileDescriptor.h"
 
+#include "platform/system/OwnWrite.h"
 #include "platform/system/PrivateFiles.h"
 #include "platform/system/RecordSeal.h"
 #include "platform/system/StandardFolders.h"
@@ -244,7 +245,21 @@ std::optional<QString> makeFolderIn(const QString& parent, const std::optional<d
     if (parent.isEmpty())
         return std::nullopt;
     int held = -1;
-    if (place == StagingPlace::Private && parent == stagingCaches()) {
+    QString within = parent;
+    if (place == StagingPlace::Shared) {
+        // The temporary folder, held: a missing one is refused, never taken
+        // as an empty name.
+        const Expected<HeldFolder> temporary = openTemporaryFolder();
+        if (!temporary) {
+            if (refusal)
+                *refusal = temporary.error();
+            return std::nullopt;
+        }
+        held = ::fcntl(temporary->descriptor(), F_DUPFD_CLOEXEC, 0);
+        if (held < 0)
+            return std::nullopt;
+        within = temporary->path();
+    } else if (place == StagingPlace::Private && parent == stagingCaches()) {
         const Expected<HeldFolder, StateRoot::Fault> opened = StateRoot::open(StateRoot::Place::TemporaryItems);
         if (!opened)
             return std::nullopt;
@@ -270,8 +285,6 @@ std::optional<QString> makeFolderIn(const QString& parent, const std::optional<d
                 *refusal = open;
             return std::nullopt;
         }
-    } else if (!QDir().mkpath(parent)) {
-        return std::nullopt;
     }
     const auto closeHeld = qScopeGuard([held] {
         if (held >= 0)
@@ -279,7 +292,7 @@ std::optional<QString> makeFolderIn(const QString& parent, const std::optional<d
     });
     letGoOfRemovedStagingFolders();
     for (int attempt = 0; attempt < 8; ++attempt) {
-        QByteArray pattern = QFile::encodeName(QDir(parent).absolutePath() + u'/') + kStagingPrefix
+        QByteArray pattern = QFile::encodeName(QDir(within).absolutePath() + u'/') + kStagingPrefix
                              + QByteArray(kStagingRandomLetters, 'X');
         if (!::mkdtemp(pattern.data()))
             return std::nullopt;
@@ -356,7 +369,7 @@ Expected<QString> itemReplacementFolder(const QString& destination)
     // root's checks (a link, another user's, open to others' writes).
     const QString caches = stagingCaches();
     const QList<Candidate> candidates = {
-        {QDir::tempPath(), StagingPlace::Shared},
+        {temporaryFolderName(), StagingPlace::Shared},
         {volumeItems + QStringLiteral("/folders.") + QString::number(::geteuid()), StagingPlace::Private},
         {caches, StagingPlace::Private},
         {besideOutsidePackages(absolute), StagingPlace::Beside},
@@ -383,9 +396,12 @@ Expected<QString> itemReplacementFolder(const QString& destination)
 
 Expected<QString> temporaryStagingFolder()
 {
-    if (auto folder = makeFolderIn(QDir::tempPath(), std::nullopt, StagingPlace::Shared))
+    QString refusal;
+    if (auto folder = makeFolderIn(temporaryFolderName(), std::nullopt, StagingPlace::Shared, &refusal))
         return *folder;
-    return unexpected(QStringLiteral("You don't have permission to save a temporary item in \"%1\"").arg(QDir::tempPath()));
+    if (!refusal.isEmpty())
+        return unexpected(refusal);
+    return unexpected(QStringLiteral("You don't have permission to save a temporary item in \"%1\"").arg(temporaryFolderName()));
 }
 
 bool isHeldStagingFolder(int fd)
@@ -446,8 +462,11 @@ QString keepStagingFolder(const QString& folder, const QString& keptName)
 QStringList keptCopies()
 {
     QStringList kept;
-    const QString temporary = QDir::tempPath();
-    const int folder = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const Expected<HeldFolder> held = openTemporaryFolder();
+    if (!held)
+        return kept;
+    const QString temporary = held->path();
+    const int folder = ::fcntl(held->descriptor(), F_DUPFD_CLOEXEC, 0);
     if (folder < 0)
         return kept;
     if (DIR* listing = ::fdopendir(folder)) {

@@ -4,6 +4,7 @@
 
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/RegularFileOpen.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/PrivateFiles.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/StateRoot.h"
@@ -98,10 +99,14 @@ QByteArray recordName(const QString& scheme)
 // The folders the socket may be in, in the order they are tried: the shared
 // temporary folder, then (chooseSocketPlace) the user's own caches' socket
 // folder as the state root holds it, for when someone else holds the name in
-// the temporary folder.
+// the temporary folder. A temporary folder that cannot be used (a TMPDIR
+// naming nothing) is passed over, for the listener and the sender alike.
 QStringList socketFolders()
 {
-    return {QDir::tempPath() + QStringLiteral("/kx4-%1").arg(::getuid())};
+    const Expected<HeldFolder> temporary = openTemporaryFolder();
+    if (!temporary)
+        return {};
+    return {temporary->path() + QStringLiteral("/kx4-%1").arg(::getuid())};
 }
 
 // The socket's name within its folder: one per HOME and KX_ROOT.
@@ -175,7 +180,11 @@ QString SocketPlace::address() const
 QString socketPath()
 {
     const Expected<SocketPlace> chosen = chooseSocketPlace(false, nullptr);
-    return chosen ? chosen->path : socketFolders().constFirst() + u'/' + socketName();
+    if (chosen)
+        return chosen->path;
+    const QStringList folders = socketFolders();
+    return (folders.isEmpty() ? StateRoot::pathOf(StateRoot::Place::SocketFolder) : folders.constFirst()) + u'/'
+           + socketName();
 }
 
 Expected<SocketPlace> prepareSocketPlace(QStringList* passedOver)

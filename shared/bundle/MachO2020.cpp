@@ -1,6 +1,5 @@
 #include "shared/bundle/MachO2020.h"
 
-#include "platform/core/ByPath.h"
 #include "platform/core/RuntimeException.h"
 #include "shared/kit/IOExceptionMessage.h"
 #include "platform/macho/MachOBytes.h"
@@ -130,32 +129,22 @@ bool MachO2020::edit(QString& error)
         error = QStringLiteral("There is no file to edit.");
         return false;
     }
-    // The writable stream is opened before the reading one is let go, so a
-    // refusal leaves the container readable.
-    if (m_editOpener) {
-        kx::Expected<kx::BinaryStream> opened = m_editOpener();
-        if (!opened) {
-            error = opened.error();
-            return false;
-        }
-        closeStream();
-        m_stream.emplace(std::move(*opened));
-        m_length = quint64(m_stream->length());
-        m_editMode = true;
-        m_window.clear();
-        return true;
-    }
-    try {
-        KX_BY_PATH("a container given no edit opener beneath a held folder (the helper's edits give one)")
-        kx::BinaryStream writable = kx::BinaryStream::open(folderitem, true);
-        KX_BY_PATH_END
-        closeStream();
-        m_stream.emplace(std::move(writable));
-        m_length = quint64(m_stream->length());
-    } catch (const kx::IOException& failure) {
-        error = Tarnkit::IOExceptionMessageMake(failure, folderitem);
+    // Only beneath a folder the caller holds, never by the path it was read at.
+    if (!m_editOpener) {
+        error = QStringLiteral("The file \"%1\" is edited only beneath a folder that is held, and none was given.")
+                    .arg(folderitem.nativePath());
         return false;
     }
+    // The writable stream is opened before the reading one is let go, so a
+    // refusal leaves the container readable.
+    kx::Expected<kx::BinaryStream> opened = m_editOpener();
+    if (!opened) {
+        error = opened.error();
+        return false;
+    }
+    closeStream();
+    m_stream.emplace(std::move(*opened));
+    m_length = quint64(m_stream->length());
     m_editMode = true;
     m_window.clear();
     return true;

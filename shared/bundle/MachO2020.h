@@ -45,8 +45,8 @@ public:
 
     // Reopens the file for reading and writing; later calls succeed at once.
     bool edit(QString& error);
-    // How edit() opens the file for writing instead of by its path: a run
-    // that writes only beneath a folder it holds opens it there.
+    // How edit() opens the file for writing: beneath a folder the run holds.
+    // Without one, edit() refuses; the file is never written by its path.
     using EditOpener = std::function<kx::Expected<kx::BinaryStream>()>;
     void setEditOpener(EditOpener opener) { m_editOpener = std::move(opener); }
     bool editMode() const { return m_editMode; }

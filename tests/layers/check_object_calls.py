@@ -99,6 +99,10 @@ BANNED = (
     (re.compile(r'QDir::(mkdir|mkpath|remove|rmdir|rmpath|removeRecursively|rename)\('), None, BENEATH),
     (re.compile(r'QFile(?:Device)?::(remove|rename|copy|link|resize|setPermissions|moveToTrash)\('), None, BENEATH),
     (re.compile(r'QFileDevice::setFileTime\('), None, BENEATH),
+    # Empty when the folder TMPDIR names is missing: a name joined to it
+    # lands at the top of the file system.
+    (re.compile(r'QDir::tempPath\('), None,
+     'kx::system::openTemporaryFolder, which refuses a missing one (platform/system/OwnWrite.h)'),
     (re.compile(r'QProcess::(setStandardOutputFile|setStandardErrorFile)\('), None,
      'a descriptor opened beneath a held folder for the child\'s output'),
     # The standard library's.

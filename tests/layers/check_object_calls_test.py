@@ -73,6 +73,7 @@ class Bookkeeping(unittest.TestCase):
                                'std::filesystem::remove_all'),
                               ('std::filesystem::last_write_time(std::filesystem::__cxx11::path const&)', None),
                               ('QFile::remove(QString const&)', 'QFile::remove'),
+                              ('QDir::tempPath()', 'QDir::tempPath'),
                               ('QFile::open(QFlags<QIODeviceBase::OpenModeFlag>)', None),
                               ('QSettings::QSettings(QObject*)', None),
                               ('kx::FileItem::remove() const', None), ('fstat', None), ('openpty', None)]:

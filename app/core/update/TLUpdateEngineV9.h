@@ -242,7 +242,7 @@ private:
     void downloader_FileReceived(QNetworkReply* reply);
     void downloader_Error(qint64 number, const QString& message);
     void endDownload(bool removePartialFile);
-    void setQuarantine(const kx::FileItem& file, const QString& originURL);
+    void setQuarantine(int descriptor, const kx::FileItem& file, const QString& originURL);
 
     static kx::ns::Ref<kx::ns::Dictionary> mutablePreferences();
     static void storePreference(const QString& key, const kx::ns::Ref<kx::ns::Object>& value);

@@ -503,6 +503,9 @@ void TLUpdateEngineV9::downloader_FileReceived(QNetworkReply* reply)
     downloader_DataReceived(reply);
     if (!m_download)
         return;   // the last bytes went past the stated size
+    // The file the download wrote, kept open for its quarantine mark: what
+    // stands at its name by then is not marked in its place.
+    const kx::FileDescriptor written(::fcntl(m_download->file->handle(), F_DUPFD_CLOEXEC, 0));
     m_download->file->close();
     m_download.reset();
     reply->deleteLater();
@@ -526,7 +529,7 @@ void TLUpdateEngineV9::downloader_FileReceived(QNetworkReply* reply)
     addToLog(QStringLiteral("Storing a reference to the download file"));
     setDownloadedFile(file);
     addToLog(QStringLiteral("Appending Quarantine"));
-    setQuarantine(file, address);
+    setQuarantine(written.get(), file, address);
 
     m_downloadView.title = QStringLiteral("Downloaded version ") + currentUpdate.lookup(QStringLiteral("v"), {}).toString();
     m_downloadView.subtitle = QStringLiteral("Click \"Update\" when ready to install.");
@@ -535,14 +538,16 @@ void TLUpdateEngineV9::downloader_FileReceived(QNetworkReply* reply)
     Q_EMIT downloadViewChanged();
 }
 
-void TLUpdateEngineV9::setQuarantine(const kx::FileItem& file, const QString& originURL)
+void TLUpdateEngineV9::setQuarantine(int descriptor, const kx::FileItem& file, const QString& originURL)
 {
     kx::quarantine::Properties properties;
     properties.agentName = Tarnkit::infoLocalizedAppName();
     properties.agentBundleIdentifier = Tarnkit::infoBundleIdentifier();
     properties.originURL = originURL;
     QString error;
-    if (!kx::quarantine::setProperties(file, properties, error))
+    if (descriptor < 0)
+        error = kx::systemErrorText(EBADF);
+    if (descriptor < 0 || !kx::quarantine::setPropertiesOn(descriptor, properties, error))
         UpdateAlert::msgBoxError(QStringLiteral("Failed to Add Quarantine to ") + quoted(file.displayName()),
                                  error + QLatin1Char('\n'), QStringLiteral("TLUpdateEngineV9.downloader.FileReceived"));
 }

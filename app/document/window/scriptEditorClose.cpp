@@ -20,14 +20,11 @@
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/FinderActions.h"
-#include "shared/kit/IOExceptionMessage.h"
 #include "shared/kit/Log.h"
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/PathTexts.h"
 #include "shared/kit/TemplateStrings.h"
 
-#include "platform/core/ByPath.h"
-#include "platform/core/TextOutputStream.h"
 #include "platform/system/HeldFolder.h"
 #include "platform/system/OwnWrite.h"
 #include "platform/system/UniformTypes.h"
@@ -103,6 +100,23 @@ kx::FileItem failuresFileOf(const kx::FileItem& sessionLog)
 
 constexpr qint64 kMostFailureBytes = 64 * 1024;
 
+// `bytes` as the file `target` names, beneath its folder held: a link or
+// anything but the user's own file at its name is passed over for the next
+// free name, and what it leads to stays as it was.
+kx::Expected<void> writtenBeneathItsFolder(const kx::FileItem& target, const QByteArray& bytes)
+{
+    const auto folder = kx::system::HeldFolder::open(target.parent().nativePath());
+    if (!folder)
+        return kx::unexpected(folder.error());
+    const auto written = kx::system::writeOwnFile(folder->descriptor(), target.name(), bytes);
+    if (!written)
+        return kx::unexpected(written.error());
+    if (!written->passedOver.isEmpty())
+        Tarnkit::log(QStringLiteral("scriptEditorV4RG2.CancelClose wrote \"") + written->name
+                     + QStringLiteral("\" in place of ") + written->passedOver.join(QStringLiteral("; ")));
+    return {};
+}
+
 } // namespace
 
 void scriptEditorV4RG2::keepFailuresForNextOpening(const QStringList& lines)
@@ -110,17 +124,12 @@ void scriptEditorV4RG2::keepFailuresForNextOpening(const QStringList& lines)
     const kx::FileItem target = failuresFileOf(m_progress->logFilePreviousSession());
     if (target.isNull())
         return;
-    try {
-        KX_BY_PATH("the failures kept beside the session logs in the program's own Logs folder, held beneath its support folder")
-        kx::TextOutputStream stream = kx::TextOutputStream::create(target);
-        KX_BY_PATH_END
-        for (const QString& line : lines)
-            stream.writeLine(line);
-        stream.close();
-    } catch (const kx::IOException& failure) {
+    QByteArray text;
+    for (const QString& line : lines)
+        text += line.toUtf8() + '\n';
+    if (const auto written = writtenBeneathItsFolder(target, text); !written)
         Tarnkit::log(QStringLiteral("scriptEditorV4RG2.CancelClose unable to keep what failed for the next opening: ")
-                     + Tarnkit::IOExceptionMessageMake(failure, target));
-    }
+                     + written.error());
 }
 
 bool scriptEditorV4RG2::showFailuresOfLastClose()
@@ -315,15 +324,10 @@ void scriptEditorV4RG2::writeSessionLog()
         Tarnkit::log(QStringLiteral("scriptEditorV4RG2.CancelClose unable to write the log, because we couldn't get a log file."));
         return;
     }
-    try {
-        KX_BY_PATH("the session log in the program's own Logs folder, held beneath its support folder")
-        kx::TextOutputStream stream = kx::TextOutputStream::create(target);
-        KX_BY_PATH_END
-        stream.write(m_progress->logAllData());
-        stream.close();
-        m_progress->setLastLogNeedsSaving(false);
-    } catch (const kx::IOException& failure) {
+    if (const auto written = writtenBeneathItsFolder(target, m_progress->logAllData().toUtf8()); !written) {
         Tarnkit::log(QStringLiteral("scriptEditorV4RG2.CancelClose unable to write the log to as there was an IOException: ")
-                     + Tarnkit::IOExceptionMessageMake(failure, target));
+                     + written.error());
+        return;
     }
+    m_progress->setLastLogNeedsSaving(false);
 }

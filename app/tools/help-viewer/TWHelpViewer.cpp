@@ -31,6 +31,7 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/Workspace.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/SearchField.h"
@@ -722,8 +723,15 @@ void TWHelpViewer::searchKeywords(const QString& text)
 
 kx::FileItem TWHelpViewer::pageBase() const
 {
-    if (localizedContent.isNull())
-        return kx::FileItem(QDir::tempPath() + QStringLiteral("/dumbness.html"));
+    // Nothing is written at the base; it only resolves the page's references
+    // and opens its folder to the page. A temporary folder that cannot be
+    // used keeps its own name, which leads nowhere, never an empty one that
+    // would open the top of the file system to the page.
+    if (localizedContent.isNull()) {
+        const auto temporary = kx::system::openTemporaryFolder();
+        return kx::FileItem((temporary ? temporary->path() : kx::system::temporaryFolderName())
+                            + QStringLiteral("/dumbness.html"));
+    }
     return kx::FileItem(localizedContent.nativePath() + QLatin1Char('/') + indexPageName);
 }
 

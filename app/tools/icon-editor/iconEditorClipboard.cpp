@@ -15,8 +15,11 @@
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/interaction/Clipboard.h"
 
-#include <QDir>
-#include <QTemporaryFile>
+#include "platform/system/OwnWrite.h"
+
+#include <QRandomGenerator>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,11 +33,25 @@ QString icnsType()
 // The icon file's representations as one image, read as the image of a file would be.
 kx::ns::Ref<kx::ui::appkit::NSImage> imageFromIconData(const QByteArray& bytes)
 {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/pasted-XXXXXX.icns"));
-    if (!file.open() || file.write(bytes) != bytes.size())
+    // A private file of a fresh name beneath the held temporary folder,
+    // read back and removed at once.
+    const auto folder = kx::system::openTemporaryFolder();
+    if (!folder) {
+        Tarnkit::log(QStringLiteral("iconEditor.editPasteIcon ") + folder.error());
         return nullptr;
-    file.close();
-    return kx::ui::appkit::NSImage::fromFile(file.fileName());
+    }
+    const QString name = QStringLiteral("pasted-%1.icns").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    auto written = kx::system::writeOwnFile(folder->descriptor(), name, bytes, 0600, true);
+    if (!written) {
+        Tarnkit::log(QStringLiteral("iconEditor.editPasteIcon ") + written.error());
+        return nullptr;
+    }
+    struct stat status {};
+    const bool known = ::fstat(written->descriptor.get(), &status) == 0;
+    const kx::system::OwnItem made{status.st_dev, status.st_ino};
+    auto image = kx::ui::appkit::NSImage::fromFile(folder->path() + u'/' + written->name);
+    (void)kx::system::removeOwnName(folder->descriptor(), written->name, known ? &made : nullptr);
+    return image;
 }
 
 } // namespace

@@ -455,9 +455,15 @@ void documentSender::collectFiles()
     const QStringList tags = checkedTags();
     emailUUID = Tarnkit::UUIDCreate();
     QString error;
-    const kx::FileItem temporaryItems(QDir::tempPath());
+    // A temporary folder that cannot be used is no temporary location (its
+    // refusal is the error), never an empty name with the item's joined to it.
+    const auto temporaryItems = kx::system::openTemporaryFolder();
+    if (!temporaryItems)
+        error = temporaryItems.error();
     KX_BY_PATH("a staging folder of the program's own in the temporary folder, held right after it is made")
-    const kx::FileItem base = Tarnkit::atomicSaveLocation(temporaryItems.child(emailUUID), true, error);
+    const kx::FileItem base =
+        temporaryItems ? Tarnkit::atomicSaveLocation(kx::FileItem(temporaryItems->path()).child(emailUUID), true, error)
+                       : kx::FileItem();
     KX_BY_PATH_END
     // The copies' folder is made and held beneath the folder above it, and
     // everything is written beneath it: nothing put at its name after it

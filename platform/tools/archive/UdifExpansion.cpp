@@ -4,9 +4,7 @@
 #include "platform/tools/archive/Udif.h"
 
 #include "platform/core/CLocale.h"
-
-#include <QDir>
-#include <QFile>
+#include "platform/system/OwnWrite.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -398,15 +396,19 @@ Expected<kx::FileDescriptor> UdifImage::expandIntoScratchFile(std::uint64_t limi
 {
     // A file without a name where possible: nobody else can open it, and it
     // goes when it is closed, whatever ends the program.
-    const QByteArray folder = QFile::encodeName(QDir::tempPath());
-    kx::FileDescriptor file(::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    const auto folder = kx::system::openTemporaryFolder();
+    if (!folder)
+        return unexpected(QStringLiteral("no scratch file for the expanded disk: ") + folder.error());
+    kx::FileDescriptor file(::openat(folder->descriptor(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (!file.valid()) {
-        QByteArray name = folder + "/kx-disk-XXXXXX";
+        // A file system without unnamed files: a fresh name beneath the
+        // held folder, gone again at once.
+        QByteArray name = "/proc/self/fd/" + QByteArray::number(folder->descriptor()) + "/kx-disk-XXXXXX";
         file = kx::FileDescriptor(::mkostemp(name.data(), O_CLOEXEC));
         if (!file.valid())
             return unexpected(QStringLiteral("no scratch file for the expanded disk in %1: %2")
-                                  .arg(QDir::tempPath(), kx::systemErrorText(errno)));
-        ::unlink(name.constData());
+                                  .arg(folder->path(), kx::systemErrorText(errno)));
+        ::unlinkat(folder->descriptor(), name.mid(name.lastIndexOf('/') + 1).constData(), 0);
     }
     if (auto expanded = expandInto(file.get(), limit); !expanded)
         return unexpected(expanded.error());

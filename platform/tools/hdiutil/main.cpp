@@ -28,6 +28,7 @@
 #include "platform/tools/archive/Udif.h"
 #include "platform/tools/common/HostRoot.h"
 #include "platform/tools/common/SystemTool.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/tools/disks/RamDisks.h"
 
 #include <QFile>
@@ -256,7 +257,7 @@ kx::Expected<VolumeFile> volumeFileOf(const QString& path, int& error)
         if (const auto udif = kx::archive::UdifImage::read(QByteArrayView(bytes))) {
             // What the disk's data writes must fit the scratch folder's
             // volume: refused before anything is written.
-            const QString scratch = QDir::tempPath();
+            const QString scratch = kx::system::temporaryFolderName();
             if (const auto free = freeBytesIn(scratch); free && udif->dataBytes() > *free) {
                 error = ENOSPC;
                 return kx::unexpected(QStringLiteral("the disk's %1 bytes of data are more than the %2 bytes free in %3")

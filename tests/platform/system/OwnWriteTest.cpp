@@ -1,5 +1,8 @@
 #include "platform/system/OwnWrite.h"
 
+#include "platform/system/AtomicReplace.h"
+#include "platform/system/URLDelivery.h"
+
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
@@ -328,6 +331,53 @@ TEST_F(OwnWrites, TheDesktopIsHeldOnlyWhenItIsTheUsersOwnFolder)
     const auto written = writeOwnFileAt(desktop + "/dump.sqlite", "dump");
     ASSERT_TRUE(written) << written.error().toStdString();
     EXPECT_EQ(read(desktop + "/dump.sqlite"), "dump");
+}
+
+// The temporary folder is held or refused in one line that names it. The
+// framework's path of a folder that is missing is empty, and a name joined
+// to that lands at the top of the file system: what the staging and the
+// delivery socket would use is looked at here, never made there.
+TEST_F(OwnWrites, TheTemporaryFolderIsHeldOrRefusedInOneLineNamingIt)
+{
+    const QString folder = sandbox().path("temporary");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    write(sandbox().path("a file"), "not a folder\n");
+    struct Case {
+        const char* what;
+        QString named;
+        const char* why; // empty: held
+    };
+    const Case cases[] = {
+        {"a folder", folder, ""},
+        {"a missing folder", sandbox().path("missing"), "No such file or directory"},
+        {"a folder in a missing one", sandbox().path("missing/below"), "No such file or directory"},
+        {"a file", sandbox().path("a file"), "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox().setEnv("TMPDIR", native(c.named));
+        EXPECT_EQ(temporaryFolderName(), c.named);
+        const auto held = openTemporaryFolder();
+        if (!*c.why) {
+            ASSERT_TRUE(held) << held.error().toStdString();
+            EXPECT_EQ(held->path(), QFileInfo(folder).canonicalFilePath());
+            continue;
+        }
+        ASSERT_FALSE(held);
+        const QString line = held.error();
+        EXPECT_TRUE(line.startsWith("The temporary folder \"" + c.named + "\" cannot be used: ")) << line.toStdString();
+        EXPECT_TRUE(line.contains(c.why)) << line.toStdString();
+        EXPECT_FALSE(line.contains(u'\n'));
+        // A staging folder is refused with that line; the socket is sought
+        // in the user's own caches instead.
+        const auto staging = temporaryStagingFolder();
+        ASSERT_FALSE(staging) << staging->toStdString();
+        EXPECT_EQ(staging.error(), line);
+        EXPECT_EQ(keptCopies(), QStringList());
+        const QString socket = delivery::socketPath();
+        EXPECT_TRUE(socket.startsWith(sandbox().home() + "/")) << socket.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(sandbox().path("missing")));
+    }
 }
 
 } // namespace

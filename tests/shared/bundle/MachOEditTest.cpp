@@ -29,7 +29,21 @@ protected:
         QString error;
         auto file = MachO2020::createWithFile(kx::FileItem(m_path), error);
         EXPECT_TRUE(file) << error.toStdString();
+        if (file)
+            file->setEditOpener([this] { return openToEdit(); });
         return file;
+    }
+
+    // What a run's opener does beneath the folder it holds, here on the
+    // test's own copy; `m_refusal` stands in for a refusal of the system's.
+    kx::Expected<kx::BinaryStream> openToEdit() const
+    {
+        if (!m_refusal.isEmpty())
+            return kx::unexpected(m_refusal);
+        auto handle = std::make_unique<QFile>(m_path);
+        if (!handle->open(QIODevice::ReadWrite))
+            return kx::unexpected(handle->errorString());
+        return kx::BinaryStream::over(std::move(handle));
     }
 
     QByteArray bytes() const
@@ -61,6 +75,7 @@ protected:
 
     QString m_path;
     QByteArray m_original;
+    QString m_refusal;
 };
 
 TEST_F(MachOEdit, EveryWriterIsRefusedBeforeEditMode)
@@ -248,19 +263,30 @@ TEST_F(MachOEdit, BigEndianSliceIsWrittenInItsOwnOrder)
     EXPECT_TRUE(seen);
 }
 
+// A container given no opener is never edited by the path it was read at.
+TEST_F(MachOEdit, WithoutAnOpenerNothingIsEdited)
+{
+    auto file = openCopy("macho/exe-x86_64-macos10.13");
+    ASSERT_TRUE(file);
+    file->setEditOpener({});
+    QString error;
+    EXPECT_FALSE(file->edit(error));
+    EXPECT_EQ(error, "The file \"" + m_path + "\" is edited only beneath a folder that is held, and none was given.");
+    EXPECT_FALSE(file->editMode());
+    EXPECT_EQ(file->slices[0]->loadCommands().size(), 14);
+    EXPECT_TRUE(changedPositions().isEmpty());
+}
+
 TEST_F(MachOEdit, ReopeningRefusedLeavesTheContainerReadable)
 {
     auto file = openCopy("macho/exe-x86_64-macos10.13");
     ASSERT_TRUE(file);
     // Root opens read-only files for writing, so the refusal is injected.
-    const QString path = m_path;
-    kx::FileItem::setFaultHook([path](const QString& operation, const QString& target) {
-        return operation == "write" && target == path ? EACCES : 0;
-    });
+    m_refusal = QStringLiteral("Permission denied");
     QString error;
     EXPECT_FALSE(file->edit(error));
-    kx::FileItem::setFaultHook({});
-    EXPECT_TRUE(error.endsWith(" errorCode: 13")) << error.toStdString();
+    m_refusal.clear();
+    EXPECT_EQ(error, "Permission denied");
     EXPECT_FALSE(file->editMode());
     EXPECT_EQ(file->slices[0]->loadCommands().size(), 14);
     error.clear();

@@ -93,6 +93,62 @@ TEST_F(UpdateDownloadTest, AcceptedArchiveIsQuarantinedAndRemembered)
     EXPECT_EQ(later.downloadedFile(), target());
 }
 
+// The system clock, which runs `then` once at the first reading of the time
+// for which `when` holds.
+class ClockThatActs : public kx::Clock {
+public:
+    qint64 microseconds() const override { return m_system.microseconds(); }
+    qint64 wallMilliseconds() const override
+    {
+        if (when && when()) {
+            when = {};
+            then();
+        }
+        return m_system.wallMilliseconds();
+    }
+    mutable std::function<bool()> when;
+    std::function<void()> then;
+
+private:
+    kx::SystemClock m_system;
+};
+
+// The quarantine mark goes on the file the download wrote: a link put at its
+// name once all its bytes are in (to a file of the same bytes, so that the
+// check passes) is not marked through.
+TEST_F(UpdateDownloadTest, TheMarkGoesOnTheFileTheDownloadWrote)
+{
+    const QByteArray archive(150000, 'k');
+    const QString victim = sandbox().path("victim.zip");
+    const QString name = target().nativePath();
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(archive);
+    }
+    ClockThatActs clock;
+    clock.when = [&] { return QFileInfo(name).size() == archive.size() && !QFileInfo(name).isSymLink(); };
+    clock.then = [&] {
+        QFile::rename(name, name + ".written");
+        QFile::link(victim, name);
+    };
+    kx::Clock::install(&clock);
+    TestHttpsServer server;
+    server.route("/Kestrix.zip", Response{200, {}, archive, true});
+    TLUpdateEngineV9 engine;
+    offer(engine, server, archive);
+    engine.downloadRemoteArchive(target());
+    const bool ended = waitUntil([&] { return !engine.isDownloading; });
+    kx::Clock::install(nullptr);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(QFileInfo(name).isSymLink()) << "the name was not swapped";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_FALSE(kx::xattr::get(victim, "com.apple.quarantine"));
+    const auto mark = kx::xattr::get(name + ".written", "com.apple.quarantine", kx::xattr::Links::NoFollow);
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark.value().startsWith("0083;"));
+}
+
 TEST_F(UpdateDownloadTest, ArchiveWithAnotherFingerprintGoesToTheTrash)
 {
     const QByteArray archive(4000, 'k');

@@ -459,6 +459,43 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
     }
 }
 
+// The session log is written beneath its folder, held: a link put at its
+// name is passed over for the next free name, and what it leads to stays as
+// it was.
+TEST_F(LifecycleTest, TheSessionLogIsNotWrittenThroughALinkAtItsName)
+{
+    Tarnkit::animationDisabledForApplication(true);
+    const QString package = QDir::home().filePath(QStringLiteral("Linked.kx4"));
+    QDir().mkpath(package);
+    auto document = kestrixDocument::create();
+    document->setFile(kx::FileItem(package));
+    auto& w = openLife(document);
+    w.logAppend(QStringLiteral("Signing Sample.app"));
+    w.controls().busyIndicator().userTaskAdd();
+    w.controls().halvaneLight1().read(kx::FileItem(samplePath()), QString());
+    const kx::FileItem logFile = document->logFilePreviousSession();
+    ASSERT_FALSE(logFile.isNull());
+    const QString victim = m_sandbox.path(QStringLiteral("victim.log"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own\n");
+    }
+    QFile::remove(logFile.nativePath());
+    ASSERT_TRUE(QFile::link(victim, logFile.nativePath()));
+    interaction().pressCaption(QStringLiteral("Close"));
+    w.Close();
+    run(1000);
+    EXPECT_TRUE(w.isClosed());
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the user's own\n");
+    QFile written(logFile.parent().child(logFile.name().chopped(4) + QStringLiteral(" 2.log")).nativePath());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << written.fileName().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(written.readAll()).contains(QStringLiteral("Signing Sample.app")));
+    ASSERT_TRUE(QFile::remove(logFile.nativePath()));
+}
+
 // Close on a window whose source is being read, Cancel at the save question:
 // the read in progress and every later one are taken in, and the window is
 // free for Check and Wrap again.

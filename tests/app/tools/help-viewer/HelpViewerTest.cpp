@@ -408,6 +408,28 @@ TEST_F(HelpViewerTest, StructuralFaultsShowTheirErrorPage)
     EXPECT_TRUE(errorHeading(*viewer).startsWith(QStringLiteral("\u26A0\uFE0F \"Resources\" should be a folder and not a \"")));
 }
 
+// Without a language folder a page resolves against "dumbness.html" in the
+// temporary folder, whose folder is opened to the page: a TMPDIR that names
+// nothing keeps its own name there, never the top of the file system.
+TEST_F(HelpViewerTest, WithoutALanguageFolderPagesResolveInTheTemporaryFolder)
+{
+    const QString folder = m_sandbox.path(QStringLiteral("temporary"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString missing = m_sandbox.path(QStringLiteral("missing"));
+    const QByteArray before = qgetenv("TMPDIR");
+    auto viewer = newViewer();
+    ASSERT_TRUE(viewer->localizedContent.isNull());
+    for (const QString& named : {folder, missing}) {
+        SCOPED_TRACE(named.toStdString());
+        m_sandbox.setEnv("TMPDIR", QFile::encodeName(named));
+        const QString base = viewer->pageBase().nativePath();
+        m_sandbox.setEnv("TMPDIR", before);
+        EXPECT_EQ(base, QFileInfo(named).absoluteFilePath() + QStringLiteral("/dumbness.html"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    viewer->Close();
+}
+
 TEST_F(HelpViewerTest, PagesLoadOnlyFromInsideTheBook)
 {
     makeApplication(QString());

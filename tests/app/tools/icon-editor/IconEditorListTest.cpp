@@ -693,6 +693,29 @@ TEST_F(IconEditorListTest, PasteOnMakeKeepsOneMainImageAtTheEnd)
     EXPECT_LE(renderer.item.size(), layers + 1);
 }
 
+// The pasted data is read back through a file in the temporary folder: a
+// TMPDIR that names nothing leaves the picture as it was and makes nothing.
+TEST_F(IconEditorListTest, PasteWithoutAUsableTemporaryFolderChangesNothing)
+{
+    auto window = shown();
+    window->editView_Pressed(0);
+    const std::size_t layers = window->makePreview().item.size();
+    QFile in(png2icns(QStringLiteral("a.icns"), {32}).nativePath());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    kx::ui::Clipboard clipboard;
+    clipboard.setRawData(icnsType(), in.readAll());
+    clipboard.close();
+    const QString missing = m_sandbox.path(QStringLiteral("missing"));
+    const QByteArray before = qgetenv("TMPDIR");
+    m_sandbox.setEnv("TMPDIR", QFile::encodeName(missing));
+    EXPECT_TRUE(invoke(*window, "editPasteIcon"));
+    m_sandbox.setEnv("TMPDIR", before);
+    EXPECT_EQ(window->makePreview().item.size(), layers);
+    for (const auto& layer : window->makePreview().item)
+        EXPECT_NE(layer->displayName, QStringLiteral("Pasted image"));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
 TEST_F(IconEditorListTest, PasteWithoutIconDataOrWithDamagedDataChangesNothing)
 {
     auto window = shown();

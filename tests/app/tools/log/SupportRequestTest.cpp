@@ -416,19 +416,40 @@ TEST_F(SupportRequestTest, WithoutATemporaryLocationTheSupportFolderServes)
     ASSERT_TRUE(python.waitForFinished(30000));
     Foundation::Bundle::setMainExecutablePath(bundle + "/Contents/MacOS/Kestrix");
     QDir().mkpath(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::ApplicationSupport));
-    // Only the temporary-items location refuses.
-    kx::FileItem::setFaultHook([](const QString& operation, const QString& path) {
-        return operation == "create" && QFileInfo(path).absolutePath() == QDir::tempPath() ? EACCES : 0;
-    });
-    auto sheet = opened();
-    sheet->nextButton_Action();
-    kx::FileItem::setFaultHook({});
-    ASSERT_FALSE(sheet->tempDirectory.isNull());
-    EXPECT_TRUE(editor.log->allData().contains("Unable to create a file in the temporary location, error: "))
-        << editor.log->allData().toStdString();
-    EXPECT_FALSE(sheet->zipFile.isNull());
-    EXPECT_TRUE(sheet->zipFile.nativePath().startsWith(kx::system::StateRoot::pathOf(kx::system::StatePlace::ProgramSupport)))
-        << sheet->zipFile.nativePath().toStdString();
+    // The temporary-items location refuses, or TMPDIR names nothing (the
+    // framework's path for it is then empty: the item's name joined to it
+    // would stand at the top of the file system).
+    const QString missing = m_sandbox.path(QStringLiteral("missing"));
+    struct Case {
+        const char* what;
+        bool missing;
+        QString said;
+    };
+    for (const Case& c : {Case{"the location refuses", false, QString()},
+                          Case{"TMPDIR names nothing", true,
+                               "The temporary folder \"" + missing + "\" cannot be used: No such file or directory"}}) {
+        SCOPED_TRACE(c.what);
+        if (c.missing)
+            m_sandbox.setEnv("TMPDIR", QFile::encodeName(missing));
+        else
+            kx::FileItem::setFaultHook([](const QString& operation, const QString& path) {
+                return operation == "create" && QFileInfo(path).absolutePath() == QDir::tempPath() ? EACCES : 0;
+            });
+        auto sheet = opened();
+        sheet->nextButton_Action();
+        kx::FileItem::setFaultHook({});
+        ASSERT_FALSE(sheet->tempDirectory.isNull());
+        EXPECT_TRUE(editor.log->allData().contains("Unable to create a file in the temporary location, error: " + c.said))
+            << editor.log->allData().toStdString();
+        EXPECT_TRUE(sheet->tempDirectory.nativePath().startsWith(
+            kx::system::StateRoot::pathOf(kx::system::StatePlace::ProgramSupport) + "/"))
+            << sheet->tempDirectory.nativePath().toStdString();
+        EXPECT_FALSE(sheet->zipFile.isNull());
+        EXPECT_TRUE(sheet->zipFile.nativePath().startsWith(kx::system::StateRoot::pathOf(kx::system::StatePlace::ProgramSupport)))
+            << sheet->zipFile.nativePath().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        sheet->Close();
+    }
 }
 
 TEST_F(SupportRequestTest, AFailingArchiveToolRevealsTheFolderAndSendsNothing)

@@ -627,6 +627,15 @@ TEST(DiskImageReader, ADiskExpandedIntoAFileIsTheSameDiskWithItsZerosAsHoles)
         ASSERT_TRUE(kxtest::runProgram("dmg2img", {"-s", box.path(row.name), restored}).ok());
         EXPECT_EQ(bytes, readAll(restored));
     }
+    // A TMPDIR that names nothing refuses the scratch file in a line naming
+    // it (the framework's path for it is empty, and no name is joined to that).
+    const QString missing = box.path("missing");
+    box.setEnv("TMPDIR", QFile::encodeName(missing));
+    const Expected<kx::FileDescriptor> refused = UdifImage::read(readAll(box.path("Zlib.dmg")))->expandIntoScratchFile();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "no scratch file for the expanded disk: The temporary folder \"" + missing
+                                   + "\" cannot be used: No such file or directory");
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 // One field of a real image changed per row; the message names what is wrong.
