@@ -17,11 +17,14 @@
 
 #include "platform/core/RegularFileOpen.h"
 #include "platform/core/LocalizedText.h"
+#include "platform/core/WriteFully.h"
+#include "platform/system/OwnWrite.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,9 +50,12 @@ bool isPlainFileName(const QString& name)
            !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-// The framework's file copy: the bytes into a new file (never over an
-// existing one); failures raise IOException with the system's error number.
-void copyFile(const kx::FileItem& source, const kx::FileItem& destination)
+// The bytes into a new file `name` beneath the held profiles folder (never
+// over an existing one, never through a link at the name or at the folder's
+// own name); failures raise IOException with the system's error number, and
+// the part written goes. `destination` names it for the test hook only.
+void copyFile(const kx::FileItem& source, const kx::system::HeldFolder& folder, const QString& name,
+              const kx::FileItem& destination)
 {
     if (const int fault = kx::FileItem::injectedFault(QStringLiteral("read"), source.nativePath()))
         throw kx::IOException(QString(), fault);
@@ -59,24 +65,25 @@ void copyFile(const kx::FileItem& source, const kx::FileItem& destination)
     QFile input;
     if (QString reason; !kx::openRegularFile(source.nativePath(), input, reason))
         throw kx::IOException(reason, errno ? errno : EIO);
-    QFile output(destination.nativePath());
-    if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    errno = 0;
+    const auto output = kx::system::createNewFileIn(folder.descriptor(), name, 0666);
+    if (!output)
         throw kx::IOException(QString(), errno ? errno : EIO);
+    struct stat made {};
+    const bool known = ::fstat(output->get(), &made) == 0;
+    const kx::system::OwnItem own{made.st_dev, made.st_ino};
+    // Only the file this call made goes, beneath the same held folder.
+    auto discard = [&] { (void)kx::system::removeOwnName(folder.descriptor(), name, known ? &own : nullptr); };
     while (!input.atEnd()) {
         const QByteArray chunk = input.read(1 << 16);
         if (chunk.isEmpty() && input.error() != QFileDevice::NoError) {
-            output.remove();
+            discard();
             throw kx::IOException(input.errorString(), EIO);
         }
-        if (output.write(chunk) != chunk.size()) {
-            const int error = errno ? errno : EIO;
-            output.remove();
+        if (const int error = kx::writeFully(output->get(), chunk)) {
+            discard();
             throw kx::IOException(QString(), error);
         }
-    }
-    if (!output.flush()) {
-        output.remove();
-        throw kx::IOException(QString(), errno ? errno : EIO);
     }
 }
 
@@ -243,6 +250,11 @@ bool kxdProvisionProfiles::setProfileForChannel(const kx::FileItem& file, qint64
                 error = QStringLiteral("The document is not saved: save it first, then add the profile again.");
             return false;
         }
+        // The copy, its removal and its renaming happen beneath the folder
+        // as held here: a link put at its name meanwhile is not written through.
+        const auto held = DataFolderPlaces::hold(folder, false);
+        if (!held)
+            throw kx::IOException(held.error(), EIO);
         const QString wanted = file.name();
         QString target = wanted;
         const kx::FileItem existing = folder.child(wanted);
@@ -257,7 +269,7 @@ bool kxdProvisionProfiles::setProfileForChannel(const kx::FileItem& file, qint64
                 target = freeName(folder, wanted, otherNames + QStringList{previous});
         }
         const kx::FileItem copy = folder.child(target);
-        copyFile(file, copy);
+        copyFile(file, *held, target, copy);
 
         // The new copy is in place: the previous one may go now, unless
         // another channel still names it.
@@ -265,14 +277,14 @@ bool kxdProvisionProfiles::setProfileForChannel(const kx::FileItem& file, qint64
         if (!old.isNull() && old.exists() && !namedByOthers(previous)) {
             QString trashError;
             if (Tarnkit::moveToTrash(old, trashError).isNull()) {
-                QFile::remove(copy.nativePath());
+                (void)kx::system::removeOwnName(held->descriptor(), target);
                 error = QStringLiteral("Unable to delete the existing profile data, ") + trashError;
                 return false;
             }
         }
         // The new copy took a free name only to keep the old one until now.
         if (target != wanted && !folder.child(wanted).exists() && !namedByOthers(wanted) &&
-            QFile::rename(copy.nativePath(), folder.child(wanted).nativePath()))
+            kx::system::renameOwnName(held->descriptor(), target, wanted, false) == 0)
             target = wanted;
 
         if (slot)

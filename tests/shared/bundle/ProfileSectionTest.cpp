@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace {
@@ -251,6 +252,32 @@ TEST_F(ProfileSectionTest, SettingRefusals)
     EXPECT_FALSE(profiles->setProfileForChannel(kx::FileItem(other), 2, error));
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports.first().startsWith(QStringLiteral("Create kxdProvisionProfiles.profilesFolder profiles"))) << reports.first().toStdString();
+}
+
+TEST_F(ProfileSectionTest, TheCopyIsWrittenBeneathTheFolderAsHeldNotThroughALinkPutAtItsName)
+{
+    QString error;
+    ASSERT_TRUE(profiles->setProfileForChannel(kx::FileItem(profileFile(QStringLiteral("Tool.provisionprofile"))), 1, error));
+    const QString folder = package + QStringLiteral("/profiles");
+    const QString aside = package + QStringLiteral("/profiles-aside");
+    const QString victim = sandbox().path(QStringLiteral("victim"));
+    ASSERT_TRUE(QDir().mkpath(victim));
+    // Once the folder is held, someone moves it aside and puts a link to
+    // another folder at its name.
+    const QString target = stored(QStringLiteral("Other.provisionprofile"));
+    bool swapped = false;
+    kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
+        if (operation == QLatin1String("write") && path == target && !swapped)
+            swapped = ::rename(QFile::encodeName(folder).constData(), QFile::encodeName(aside).constData()) == 0 &&
+                      QFile::link(victim, folder);
+        return 0;
+    });
+    const QString other = profileFile(QStringLiteral("Other.provisionprofile"), QStringLiteral("two"));
+    EXPECT_TRUE(profiles->setProfileForChannel(kx::FileItem(other), 8, error)) << error.toStdString();
+    kx::FileItem::setFaultHook({});
+    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(QDir(victim).isEmpty()) << QDir(victim).entryList(QDir::Files).join(u' ').toStdString();
+    EXPECT_EQ(contentOf(aside + QStringLiteral("/Other.provisionprofile")), contentOf(other));
 }
 
 TEST_F(ProfileSectionTest, ADocumentNeverSavedSaysWhyItTakesNoProfile)
