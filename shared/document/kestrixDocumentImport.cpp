@@ -18,7 +18,11 @@
 #include "shared/kit/FileNames.h"
 #include "shared/kit/PathTexts.h"
 
+#include "platform/core/RegularFileOpen.h"
 #include "platform/core/RuntimeException.h"
+#include "platform/core/CLocale.h"
+#include "platform/core/WriteFully.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
@@ -27,6 +31,8 @@
 #include <QStringList>
 
 #include <cctype>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace keys = DocumentSettingsKeys;
 
@@ -57,6 +63,38 @@ std::shared_ptr<Foundation::NSMutableDictionary> mutableTree(const Foundation::N
 kx::FileItem resolvedChild(const kx::FileItem& folder, const QString& name)
 {
     return kx::FileItem::resolvingAlias(folder.child(name).nativePath());
+}
+
+// The side file `source` as a new file `name` beneath the held package:
+// what stood at the name goes first as itself, and the copy is made with
+// O_EXCL and no link followed, so only that file is written. The part
+// written goes again when the copy fails.
+bool copyIntoHeldPackage(const kx::FileItem& source, const kx::system::HeldFolder& package, const QString& name,
+                         QString& reason)
+{
+    QFile input;
+    if (!kx::openRegularFile(source.nativePath(), input, reason))
+        return false;
+    // The copy keeps the side file's permission bits, as the import always did.
+    struct stat status {};
+    const mode_t mode = ::fstat(input.handle(), &status) == 0 ? (status.st_mode & 0777) | 0600 : 0644;
+    auto output = kx::system::createFreshFileIn(package.descriptor(), name, mode);
+    if (!output) {
+        reason = output.error();
+        return false;
+    }
+    while (!input.atEnd()) {
+        const QByteArray chunk = input.read(1 << 16);
+        int failed = chunk.isEmpty() && input.error() != QFileDevice::NoError ? EIO : 0;
+        if (failed == 0)
+            failed = kx::writeFully(output->get(), chunk);
+        if (failed != 0) {
+            reason = failed == EIO && input.error() != QFileDevice::NoError ? input.errorString() : kx::systemErrorText(failed);
+            (void)kx::system::removeOwnName(package.descriptor(), name);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -300,13 +338,14 @@ void kestrixDocument::importFileIntoPackage(const kx::FileItem& folder, const QS
             if (const auto above = DataFolderPlaces::hold(package.parent(), false))
                 package.createFolderIn(above->descriptor());
         }
-        const QString target = package.child(name).nativePath();
-        if (QFile::exists(target))
-            QFile::remove(target);
-        QFile copier(source.nativePath());
-        copied = copier.copy(target);
-        if (!copied)
-            reason = copier.errorString().isEmpty() ? QStringLiteral("the copy failed") : copier.errorString();
+        // Written beneath the package as held: an earlier copy at the name
+        // goes as itself, and a link put there is not written through.
+        if (const auto held = DataFolderPlaces::hold(package, false))
+            copied = copyIntoHeldPackage(source, *held, name, reason);
+        else
+            reason = held.error();
+        if (!copied && reason.isEmpty())
+            reason = QStringLiteral("the copy failed");
     }
     if (!copied) {
         lines << QStringLiteral("Failed to import \"%1\".").arg(name);

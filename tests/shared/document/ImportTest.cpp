@@ -198,6 +198,34 @@ TEST_F(ImportTest, ASideFileThatCannotBeCopiedAddsNoItem)
     EXPECT_TRUE(error.startsWith("Failed to import \"Credits.rtf\": "));
 }
 
+// A link put at the package's name leads nowhere the import writes: the side
+// file is not copied through it, and no item is added for it.
+TEST_F(ImportTest, ASideFileIsNotCopiedThroughALinkAtThePackagesName)
+{
+    writeOldSettings("{}");
+    QFile credits(folder() + "/Credits.rtf");
+    ASSERT_TRUE(credits.open(QIODevice::WriteOnly));
+    credits.write("{\\rtf1 new}");
+    credits.close();
+    const QString victim = sandbox().path("Victim");
+    QDir().mkpath(victim);
+    QFile kept(victim + "/Credits.rtf");
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("kept");
+    kept.close();
+    auto document = newDocument();
+    ASSERT_TRUE(QFile::link(victim, sandbox().path("Documents/App.kx4")));
+    QString error, log;
+    ASSERT_TRUE(document->importKX3Document(kx::FileItem(folder()), error, log, nullptr));
+    EXPECT_EQ(document->bundleContents()->count(), 0u);
+    EXPECT_TRUE(log.endsWith("Failed to import \"Credits.rtf\".")) << log.toStdString();
+    EXPECT_TRUE(error.startsWith("Failed to import \"Credits.rtf\": ")) << error.toStdString();
+    EXPECT_EQ(QDir(victim).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Credits.rtf"});
+    QFile after(victim + "/Credits.rtf");
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), QByteArray("kept"));
+}
+
 // A section of the wrong kind, at the top or nested, ends the import with a
 // reason that names the old file and the section, and copies no side file.
 TEST_F(ImportTest, AWrongKindEndsTheImportNamingTheFileAndTheSection)
