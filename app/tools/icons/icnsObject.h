@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class icnsObject {
 public:
@@ -99,9 +100,9 @@ private:
     // The shrinking tool's output for freshly encoded PNG bytes; the bytes
     // themselves when the tool fails.
     kx::MemoryBlock compressPNGData(const kx::MemoryBlock& data);
-    // The shrunk PNG as the scratch file "out.png" for the caller to move; none
-    // with `error` set on failure.
-    kx::FileItem saveAndCompressPNGData(const kx::MemoryBlock& data, QString& error);
+    // The shrunk PNG's bytes, read back from the scratch file "out.png"
+    // (which then goes); none with `error` set on failure.
+    std::optional<QByteArray> shrinkPNGData(const kx::MemoryBlock& data, QString& error);
 
     static std::shared_ptr<icnsObject> readBytes(const QByteArray& bytes, QString& error, const QString& caller,
                                                  QStringList* logged = nullptr);

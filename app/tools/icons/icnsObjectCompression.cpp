@@ -111,16 +111,16 @@ kx::MemoryBlock icnsObject::compressPNGData(const kx::MemoryBlock& data)
     return result;
 }
 
-kx::FileItem icnsObject::saveAndCompressPNGData(const kx::MemoryBlock& data, QString& error)
+std::optional<QByteArray> icnsObject::shrinkPNGData(const kx::MemoryBlock& data, QString& error)
 {
     const std::optional<Scratch> place = scratch(error);
     if (!place)
-        return {};
+        return std::nullopt;
     try {
         writeScratchInput(*place, data.toByteArray());
     } catch (const kx::IOException& failure) {
         error = Tarnkit::IOExceptionMessageMake(failure, place->input);
-        return {};
+        return std::nullopt;
     }
     removeIfThere(*place, kOutput);
 
@@ -129,9 +129,22 @@ kx::FileItem icnsObject::saveAndCompressPNGData(const kx::MemoryBlock& data, QSt
     if (run.exitCode != 0) {
         removeIfThere(*place, kOutput);
         error = QStringLiteral("pngquant failed (%1): ").arg(run.exitCode) + run.output.trimmed();
-        return {};
+        return std::nullopt;
     }
-    return place->output;
+    // Read back beneath the held folder, never through a link, and gone
+    // from the scratch folder either way.
+    const kx::FileDescriptor out(
+        kx::openReadOnly(place->folder.descriptor(), QFile::encodeName(kOutput).constData(), O_NOFOLLOW));
+    QFile stream;
+    if (!out.valid() || !stream.open(out.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        const int number = errno ? errno : EIO;
+        removeIfThere(*place, kOutput);
+        error = Tarnkit::IOExceptionMessageMake(kx::IOException(QString(), number), place->output);
+        return std::nullopt;
+    }
+    QByteArray result = stream.readAll();
+    removeIfThere(*place, kOutput);
+    return result;
 }
 
 bool icnsObject::needsToCompressPNG() const

@@ -18,6 +18,9 @@
 #include "platform/core/JSONItem.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/Shell.h"
+#include "platform/core/WriteFully.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/Workspace.h"
 
 #include <QDateTime>
@@ -91,15 +94,16 @@ void createFolder(const kx::FileItem& folder)
         raiseFileFailure(QStringLiteral("Could not create the folder"), folder, item.lastErrno() ? item.lastErrno() : EIO);
 }
 
-void moveItem(const kx::FileItem& from, const kx::FileItem& to)
+// `bytes` as the file `name` beneath the held icon-set folder: what stood at
+// the name (a link as the link) goes first, and the file is made afresh, so a
+// link put at the name or at the folder's own name is never written through.
+void writeSetFile(const kx::system::HeldFolder& folder, const QString& name, const kx::FileItem& destination,
+                  const QByteArray& bytes)
 {
-    QFile file(from.nativePath());
-    if (!file.rename(to.nativePath())) {
-        const int error = file.exists() ? EIO : ENOENT;
-        throw kx::IOException(QStringLiteral("Could not move \"%1\" to \"%2\": %3")
-                                  .arg(from.nativePath(), to.nativePath(), file.errorString()),
-                              error);
-    }
+    auto made = kx::system::createFreshFileIn(folder.descriptor(), name);
+    const int error = made ? kx::writeFully(made->get(), bytes) : (errno ? errno : EIO);
+    if (!made || error != 0)
+        raiseFileFailure(QStringLiteral("Could not write"), destination, error);
 }
 
 void writeText(const kx::FileItem& file, const QString& text)
@@ -134,6 +138,12 @@ bool icnsObject::writeToIconset(const kx::FileItem& folder, QString& error)
     if (!folder.exists())
         createFolder(folder);
 
+    // The set's files go beneath the folder as held here.
+    const auto held = kx::system::HeldFolder::open(folder.nativePath());
+    if (!held) {
+        error = held.error();
+        return false;
+    }
     kx::JSONItem images = kx::JSONItem::newArray();
     for (const auto& element : std::as_const(elements)) {
         const QString name = setFileName(*element);
@@ -142,13 +152,13 @@ bool icnsObject::writeToIconset(const kx::FileItem& folder, QString& error)
         const kx::MemoryBlock png = storedPNG ? element->data : element->imageToPNGData();
         if (!png || png.size() == 0)
             continue;
-        const kx::FileItem shrunk = saveAndCompressPNGData(png, error);
-        if (shrunk.isNull())
+        const std::optional<QByteArray> shrunk = shrinkPNGData(png, error);
+        if (!shrunk)
             return false;
         const kx::FileItem destination = folder.child(name);
         if (destination.exists())
             Tarnkit::deleteViaNSWorkspace(destination, error);
-        moveItem(shrunk, destination);
+        writeSetFile(*held, name, destination, *shrunk);
 
         kx::JSONItem entry = kx::JSONItem::newObject();
         entry.setValue(QStringLiteral("filename"), name);

@@ -271,6 +271,26 @@ TEST_F(icnsIconSetTest, RealToolFailuresAreReported)
     EXPECT_TRUE(error.startsWith("pngquant failed (127)")) << error.toStdString();
 }
 
+// The set's folder swapped for a link while the tool runs: its images are
+// written beneath the folder as held, never where the link leads.
+TEST_F(icnsIconSetTest, ImagesAreNotWrittenThroughALinkPutAtTheSetsName)
+{
+    const QString victim = sandbox().path("Victim");
+    QDir().mkpath(victim);
+    QDir().mkpath(setPath());
+    const QString aside = sandbox().path("Aside.iconset");
+    useProgramFolder(QStringLiteral("#!/bin/sh\n[ -L '%1' ] || { mv '%1' '%2' && ln -s '%3' '%1'; }\ncp \"$2\" \"$4\"\n")
+                         .arg(setPath(), aside, victim)
+                         .toUtf8());
+    icnsObject icon;
+    icon.elements = {elementWithImage("is32", pattern(16, 16))};
+    QString error;
+    icon.writeToIconset(kx::FileItem(setPath()), error);
+    ASSERT_TRUE(QFileInfo(setPath()).isSymLink());
+    EXPECT_TRUE(QDir(victim).entryList({"*.png"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QFileInfo(aside + "/icon_16x16.png").isFile());
+}
+
 TEST_F(icnsIconSetTest, ContentsFileFailureIsReported)
 {
     useCopyingTool();
