@@ -15,6 +15,8 @@
 #include "platform/core/SafePathComponent.h"
 #include "platform/core/Shell.h"
 #include "platform/foundation/String.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Picture.h"
 
@@ -26,7 +28,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -57,11 +58,15 @@ kx::FileItem freshSibling(const kx::FileItem& item, const QString& purpose)
     }
 }
 
-bool renameItem(const kx::FileItem& from, const kx::FileItem& to, QString& error)
+// `from` renamed to `to`, both in the held folder of the book: never over
+// an item that stands at `to`, and never through a link put at the folder's
+// name since it was held.
+bool renameItem(const kx::system::HeldFolder& folder, const kx::FileItem& from, const kx::FileItem& to, QString& error)
 {
-    if (std::rename(QFile::encodeName(from.nativePath()).constData(), QFile::encodeName(to.nativePath()).constData()) == 0)
+    const int failed = kx::system::renameOwnName(folder.descriptor(), from.name(), to.name(), false);
+    if (failed == 0)
         return true;
-    error = systemError(errno);
+    error = systemError(failed);
     return false;
 }
 
@@ -210,6 +215,13 @@ bool helpBookMaker::make()
     KX_BY_PATH("the book's staging folder beside the book the person builds, named by path as the copies into it are")
     book.setExtensionHidden(extensionHidden);
     KX_BY_PATH_END
+    // The swap below renames beneath the folder the staging folder was made in.
+    const auto parent = kx::system::HeldFolder::open(destination.parent().nativePath());
+    if (!parent) {
+        errorMessage = parent.error();
+        removeQuietly(staging);
+        return false;
+    }
     if (!build(staging)) {
         removeQuietly(staging);
         return false;
@@ -225,15 +237,15 @@ bool helpBookMaker::make()
             return false;
         }
         aside = freshSibling(destination, QStringLiteral("replaced"));
-        if (!renameItem(destination, aside, errorMessage)) {
+        if (!renameItem(*parent, destination, aside, errorMessage)) {
             removeQuietly(staging);
             return false;
         }
     }
-    if (!renameItem(staging, destination, errorMessage)) {
+    if (!renameItem(*parent, staging, destination, errorMessage)) {
         QString ignored;
         if (!aside.isNull())
-            renameItem(aside, destination, ignored);
+            renameItem(*parent, aside, destination, ignored);
         removeQuietly(staging);
         return false;
     }

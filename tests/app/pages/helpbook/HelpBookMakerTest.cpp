@@ -356,6 +356,38 @@ TEST_F(HelpBookMakerTest, AFailedBuildLeavesTheOldBookAndTheManifest)
 
 // Another's manifest: a language code and a title that lead out of the book
 // give names of one entry inside it.
+// The book's folder swapped for a link while the book is built (the staging
+// folder copied there, so the build goes on): the swap into place renames
+// beneath the folder as held, so the book that stands where the link leads
+// is neither moved aside nor replaced.
+TEST_F(HelpBookMakerTest, TheSwapIsNotMadeThroughALinkPutAtTheBooksFolder)
+{
+    pages();
+    write(QStringLiteral("Victim/myHelpBook.help/keep.txt"), "the victim's book");
+    const QString victim = path(QStringLiteral("Victim"));
+    const QString aside = path(QStringLiteral("Aside.kestrix"));
+    const QString tool = QDir(m_sandbox.toolbox()).filePath(QStringLiteral("usr/bin/hiutil"));
+    ASSERT_TRUE(QFile::rename(tool, tool + QStringLiteral(".real")));
+    // $4 is the index file in <staging>/Contents/Resources/<language>.
+    m_sandbox.replaceTool(QStringLiteral("/usr/bin/hiutil"),
+                          QStringLiteral("#!/bin/sh\n'%1.real' \"$@\" || exit $?\n"
+                                         "if [ ! -L '%2' ]; then\n"
+                                         "  staging=$(basename \"$(dirname \"$(dirname \"$(dirname \"$(dirname \"$4\")\")\")\")\")\n"
+                                         "  mv '%2' '%3' && cp -R \"%3/$staging\" '%4/' && ln -s '%4' '%2'\n"
+                                         "fi\n")
+                              .arg(tool, package(), aside, victim)
+                              .toUtf8());
+    auto made = maker(manifest());
+    made.make();
+    ASSERT_TRUE(QFileInfo(package()).isSymLink());
+    QFile kept(victim + QStringLiteral("/myHelpBook.help/keep.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << made.errorMessage.toStdString();
+    EXPECT_EQ(kept.readAll(), QByteArray("the victim's book"));
+    // The held folder holds no book to move aside, so the swap stops there.
+    EXPECT_EQ(QDir(victim + QStringLiteral("/myHelpBook.help")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("keep.txt")});
+}
+
 TEST_F(HelpBookMakerTest, NamesFromTheManifestStayInsideTheBook)
 {
     pages();
