@@ -24,6 +24,13 @@ class ImportTest : public DocumentTest {
 protected:
     QString folder() { return sandbox().path("Old/com.example.app"); }
 
+    static void put(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+    }
+
     void writeOldSettings(const QString& pythonDictionary)
     {
         QDir().mkpath(folder());
@@ -82,14 +89,8 @@ TEST_F(ImportTest, SettingsEntitlementsAndSideFiles)
         'plistValues': {'NSHumanReadableCopyright': 'old', 'Nested': {'k': ['v']}},
     })").arg(plistlib::pythonString(destination), plistlib::pythonString(dmgTemplate)));
     plistlib::write(folder() + "/mainApplication.entitlements", "{'com.apple.security.network.client': True}");
-    QFile credits(folder() + "/Credits.rtf");
-    ASSERT_TRUE(credits.open(QIODevice::WriteOnly));
-    credits.write("{\\rtf1 credits}");
-    credits.close();
-    QFile icon(folder() + "/applicationIcon.icns");
-    ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
-    icon.write("icns");
-    icon.close();
+    put(folder() + "/Credits.rtf", "{\\rtf1 credits}");
+    put(folder() + "/applicationIcon.icns", "icns");
 
     auto services = std::make_shared<FakeSigningServices>();
     auto certificate = std::make_shared<FakeCertificate>();
@@ -181,14 +182,9 @@ TEST_F(ImportTest, UnknownIdentityAndUnresolvableBookmarksChangeNothing)
 TEST_F(ImportTest, ASideFileThatCannotBeCopiedAddsNoItem)
 {
     writeOldSettings("{}");
-    QFile credits(folder() + "/Credits.rtf");
-    ASSERT_TRUE(credits.open(QIODevice::WriteOnly));
-    credits.write("{\\rtf1}");
-    credits.close();
+    put(folder() + "/Credits.rtf", "{\\rtf1}");
     // A package path under a regular file: no folder can be made there.
-    QFile blocker(sandbox().path("Blocker"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    put(sandbox().path("Blocker"), "");
     auto document = kestrixDocument::create();
     document->setFile(kx::FileItem(sandbox().path("Blocker/App.kx4")));
     QString error, log;
@@ -203,16 +199,10 @@ TEST_F(ImportTest, ASideFileThatCannotBeCopiedAddsNoItem)
 TEST_F(ImportTest, ASideFileIsNotCopiedThroughALinkAtThePackagesName)
 {
     writeOldSettings("{}");
-    QFile credits(folder() + "/Credits.rtf");
-    ASSERT_TRUE(credits.open(QIODevice::WriteOnly));
-    credits.write("{\\rtf1 new}");
-    credits.close();
+    put(folder() + "/Credits.rtf", "{\\rtf1 new}");
     const QString victim = sandbox().path("Victim");
     QDir().mkpath(victim);
-    QFile kept(victim + "/Credits.rtf");
-    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
-    kept.write("kept");
-    kept.close();
+    put(victim + "/Credits.rtf", "kept");
     auto document = newDocument();
     ASSERT_TRUE(QFile::link(victim, sandbox().path("Documents/App.kx4")));
     QString error, log;
@@ -241,10 +231,7 @@ TEST_F(ImportTest, AWrongKindEndsTheImportNamingTheFileAndTheSection)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings.toStdString());
         writeOldSettings(c.settings);
-        QFile credits(folder() + "/Credits.rtf");
-        ASSERT_TRUE(credits.open(QIODevice::WriteOnly));
-        credits.write("{\\rtf1 credits}");
-        credits.close();
+        put(folder() + "/Credits.rtf", "{\\rtf1 credits}");
         auto document = newDocument();
         QString error, log = "untouched";
         EXPECT_FALSE(document->importKX3Document(kx::FileItem(folder()), error, log, nullptr));
