@@ -27,6 +27,19 @@ namespace kx::system {
 
 namespace {
 
+// Exchanges the item at `fromLeaf` beneath `from` with `replaced` at `toLeaf`
+// beneath `to` in one step; the live handles of the replaced item follow it
+// to `newPlace`. 0, or the system's errno.
+int exchangeRepointing(const HeldFolder& from, const QByteArray& fromLeaf, const HeldFolder& to, const QByteArray& toLeaf,
+                       const struct stat& replaced, const QString& target, const QString& newPlace)
+{
+    HandleRepointing repointing;
+    if (::renameat2(from.descriptor(), fromLeaf.constData(), to.descriptor(), toLeaf.constData(), RENAME_EXCHANGE) != 0)
+        return errno;
+    repointing.replaced(replaced.st_dev, replaced.st_ino, target, newPlace);
+    return 0;
+}
+
 QString quotedItem(const QString& path)
 {
     return u'"' + path + u'"';
@@ -166,14 +179,7 @@ Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldF
     if (!journaled)
         return unexpected(journaled.error());
     const QString newPlace = from.path() + u'/' + name;
-    int exchangeError = 0;
-    {
-        HandleRepointing repointing;
-        if (::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), leaf.constData(), RENAME_EXCHANGE) == 0)
-            repointing.replaced(replaced.st_dev, replaced.st_ino, target, newPlace);
-        else
-            exchangeError = errno;
-    }
+    const int exchangeError = exchangeRepointing(from, leaf, to, leaf, replaced, target, newPlace);
     if ((exchangeError == EINVAL || exchangeError == ENOSYS) && !recorded)
         return moveInBesideTheEarlier(from, name, to, replaced, trashed, trashError);
     if (exchangeError == EINVAL || exchangeError == ENOSYS) {
@@ -248,14 +254,7 @@ Expected<void> swapIntoPlace(const HeldFolder& from, const QString& name, const 
             SystemLog::write(QStringLiteral("%1 takes its place without %2").arg(quotedItem(target), unkept.join(QStringLiteral(", "))));
     }
     QString replacedName = name;
-    int exchangeError = 0;
-    {
-        HandleRepointing repointing;
-        if (::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), leaf.constData(), RENAME_EXCHANGE) == 0)
-            repointing.replaced(replaced.st_dev, replaced.st_ino, target, from.path() + u'/' + name);
-        else
-            exchangeError = errno;
-    }
+    const int exchangeError = exchangeRepointing(from, leaf, to, leaf, replaced, target, from.path() + u'/' + name);
     if (exchangeError == EINVAL || exchangeError == ENOSYS) {
         replacedName = name + QStringLiteral("(backup)");
         const QByteArray asideLeaf = QFile::encodeName(replacedName);
@@ -374,14 +373,7 @@ Expected<void> replaceBeneath(const HeldFolder& from, const QString& name, const
             return unexpected(kept.failure);
     }
     QString replacedName = staged;
-    int exchangeError = 0;
-    {
-        HandleRepointing repointing;
-        if (::renameat2(from.descriptor(), newLeaf.constData(), to.descriptor(), leaf.constData(), RENAME_EXCHANGE) == 0)
-            repointing.replaced(item.st_dev, item.st_ino, target, newPlace);
-        else
-            exchangeError = errno;
-    }
+    const int exchangeError = exchangeRepointing(from, newLeaf, to, leaf, item, target, newPlace);
     if (exchangeError == EINVAL || exchangeError == ENOSYS) {
         replacedName = backupNameFor(staged);
         const QByteArray asideLeaf = QFile::encodeName(replacedName);
