@@ -447,9 +447,9 @@ TEST_F(IconEditorSavingTest, AFailingManifestWriteIsReportedAndKeepsTheOldFile)
     }
 }
 
-// The manifest's folder swapped for a link just before the swap into place:
-// the manifest goes in beneath the folder held since the save began, and the
-// file of that name where the link leads keeps what it held.
+// The manifest's folder swapped for a link as the save makes its staging
+// folder: the manifest goes in beneath the folder held since the save began,
+// and the file of that name where the link leads keeps what it held.
 TEST_F(IconEditorSavingTest, TheManifestIsNotSavedThroughALinkPutAtItsFolder)
 {
     kxtest::SwapPlaces places = kxtest::swapPlacesIn(m_dir.path(), QStringLiteral("kept.lumiMini"), "victim");
@@ -457,7 +457,7 @@ TEST_F(IconEditorSavingTest, TheManifestIsNotSavedThroughALinkPutAtItsFolder)
     window->makePreview().item.push_back(std::make_shared<LRLCGImage>());
     window->setFile(kx::FileItem(places.folder + QStringLiteral("/kept.lumiMini")));
     window->setContentsChanged(true);
-    kx::FileItem::setFaultHook(places.onFirst(QStringLiteral("write")));
+    kx::FileItem::setFaultHook(places.onFirst(QStringLiteral("create")));
     const bool saved = window->performSave(false, QStringLiteral("iconEditor.FileSave"));
     kx::FileItem::setFaultHook(nullptr);
     ASSERT_TRUE(places.swapped);
