@@ -27,9 +27,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <optional>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace {
 
