@@ -283,14 +283,6 @@ Expected<void, Failure> setIn(int folder, const QString& item, const QString& na
     return setOn(opened.get(), name, value, mode);
 }
 
-Expected<void, Failure> removeIn(int folder, const QString& item, const QString& name)
-{
-    const FileDescriptor opened = openForAttributes(folder, item);
-    if (!opened.valid())
-        return failure(errno);
-    return removeOn(opened.get(), name);
-}
-
 Expected<QStringList, Failure> list(const QString& path, Links links)
 {
     const auto names = storedNames(path, links);

@@ -59,10 +59,9 @@ Expected<QByteArray, Failure> getOn(int descriptor, const QString& name);
 // a name of more than one component is refused (EINVAL). Invalid with errno
 // set otherwise.
 FileDescriptor openForAttributes(int folder, const QString& item);
-// setOn and removeOn on that item, through the one descriptor opened for it.
+// setOn on that item, through the one descriptor opened for it.
 Expected<void, Failure> setIn(int folder, const QString& item, const QString& name, const QByteArray& value,
                               WriteMode mode = WriteMode::Any);
-Expected<void, Failure> removeIn(int folder, const QString& item, const QString& name);
 
 // macOS names of the attributes present, stored ones under their own names
 // (attributes outside "user." are not ours to show).
