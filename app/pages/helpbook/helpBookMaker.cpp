@@ -7,6 +7,7 @@
 #include "app/core/kit/ImageConversion.h"
 #include "app/tools/help/HTMLIndexer.h"
 
+#include "shared/kit/AtomicSave.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/Log.h"
 #include "shared/kit/NSMutableDictionary.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -287,7 +289,7 @@ bool helpBookMaker::build(const kx::FileItem& book, const kx::system::HeldFolder
 {
     const kx::FileItem contents = book.child(QStringLiteral("Contents"));
     const kx::FileItem resources = contents.child(QStringLiteral("Resources"));
-    const auto heldContents = madeFolderIn(held, contents, errorMessage);
+    auto heldContents = madeFolderIn(held, contents, errorMessage);
     const auto heldResources = heldContents ? madeFolderIn(*heldContents, resources, errorMessage) : std::nullopt;
     if (!heldResources)
         return false;
@@ -378,5 +380,9 @@ bool helpBookMaker::build(const kx::FileItem& book, const kx::system::HeldFolder
         info->value(QStringLiteral("HPDBookIconPath"), kx::ns::String::make(kIconFolder + QLatin1Char('/') + iconName).get());
     }
 
-    return info->writeToFile(contents.child(QStringLiteral("Info.plist")), 100, errorMessage);
+    // Beneath the Contents folder this build made and holds, as every other
+    // part of the book is.
+    const auto place = Tarnkit::SavePlace::in(std::make_shared<const kx::system::HeldFolder>(std::move(*heldContents)),
+                                              QStringLiteral("Info.plist"));
+    return info->writeToFile(place, 100, errorMessage);
 }

@@ -152,7 +152,7 @@ void exportPanelCompleted(const kx::FileItem& file, NSSavePanel2019& panel, cons
         for (int i = 0; i < list.count(); ++i)
             names.append(list.valueAt(i).toString());
         QString error;
-        if (!Tarnkit::tagsSet(made, names, error))
+        if (!Tarnkit::tagsSetIn(folder->descriptor(), made, names, error))
             Tarnkit::msgBoxError(QStringLiteral("Unable to set the tags on the file ") + quoted(made.displayName()) + QStringLiteral("."),
                                  error, location);
     }
