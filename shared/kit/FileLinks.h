@@ -38,7 +38,9 @@ bool createHardLinkIn(const kx::system::HeldFolder& folder, const QString& name,
 bool createSymbolicLinkIn(const kx::system::HeldFolder& folder, const QString& name, const QString& destination,
                           QString& error);
 // The same at `link`, its folder held at the call.
+[[deprecated("by path: use createHardLinkIn beneath the folder held where the place was made or chosen")]]
 bool createHardLink(const kx::FileItem& link, const kx::FileItem& existing, QString& error);
+[[deprecated("by path: use createSymbolicLinkIn beneath the folder held where the place was made or chosen")]]
 bool createSymbolicLink(const kx::FileItem& link, const QString& destination, QString& error);
 
 // A symbolic link with every link resolved, an alias file's target, an
