@@ -1,5 +1,6 @@
 #include "shared/kit/FileLinks.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/FileNames.h"
@@ -36,10 +37,10 @@ QString systemDescription(const QString& what, const QString& name, int error)
 
 } // namespace
 
-bool createAlias(const kx::FileItem& alias, const kx::FileItem& target, quint64 options, QString& error)
+bool createAliasIn(const kx::system::HeldFolder& folder, const QString& name, const kx::FileItem& target, quint64 options,
+                   QString& error)
 {
-    requireItem(alias, "Tarnkit.createAlias");
-    requireItem(target, "Tarnkit.createAlias");
+    requireItem(target, "Tarnkit.createAliasIn");
     // Our alias format has no variants, so the options only travel along.
     options = setBit(options, kBookmarkSuitableForAlias, true);
     (void)options;
@@ -47,9 +48,11 @@ bool createAlias(const kx::FileItem& alias, const kx::FileItem& target, quint64 
         error = kx::ns::Error::noSuchFileDescription(target.name());
         return false;
     }
-    const auto made = kx::system::AliasFile::create(alias.nativePath(), target.nativePath());
+    const auto contents = kx::system::AliasFile::contentsFor(target.nativePath());
+    const auto made = contents ? kx::BeneathRoot::replaceFileIn(folder.descriptor(), name, *contents)
+                               : kx::Expected<void>(kx::unexpected(contents.error()));
     if (!made) {
-        error = made.error();
+        error = QStringLiteral("Cannot write the alias \"%1/%2\": %3").arg(folder.path(), name, made.error());
         return false;
     }
     return true;
@@ -154,6 +157,14 @@ std::optional<kx::system::HeldFolder> heldFolderOfLink(const kx::FileItem& link,
 }
 
 } // namespace
+
+bool createAlias(const kx::FileItem& alias, const kx::FileItem& target, quint64 options, QString& error)
+{
+    requireItem(alias, "Tarnkit.createAlias");
+    requireItem(target, "Tarnkit.createAlias");
+    const auto folder = heldFolderOfLink(alias, QStringLiteral("The alias"), error);
+    return folder && createAliasIn(*folder, alias.name(), target, options, error);
+}
 
 bool createHardLink(const kx::FileItem& link, const kx::FileItem& existing, QString& error)
 {

@@ -19,9 +19,11 @@ namespace Tarnkit {
 // added to the caller's options.
 inline constexpr quint64 kBookmarkSuitableForAlias = 1024;
 
-// An alias file at `alias` to the existing item `target` (replacing a file
-// already there).
-bool createAlias(const kx::FileItem& alias, const kx::FileItem& target, quint64 options, QString& error);
+// An alias file `name` (one component) beneath the held folder `folder` to
+// the existing item `target`, replacing a file already there in one rename
+// (a link at the name is replaced as the link, never written through).
+bool createAliasIn(const kx::system::HeldFolder& folder, const QString& name, const kx::FileItem& target, quint64 options,
+                   QString& error);
 // A file is hard-linked; a folder is made anew with every file inside it
 // hard-linked and every symbolic link made again with its exact text.
 // Each folder of the copy gets the mode of its source folder, read-only ones
@@ -37,7 +39,9 @@ bool createHardLinkIn(const kx::system::HeldFolder& folder, const QString& name,
 // stored exactly as given, relative or absolute.
 bool createSymbolicLinkIn(const kx::system::HeldFolder& folder, const QString& name, const QString& destination,
                           QString& error);
-// The same at `link`, its folder held at the call.
+// The same at `alias` or `link`, its folder held at the call.
+[[deprecated("by path: use createAliasIn beneath the folder held where the place was made or chosen")]]
+bool createAlias(const kx::FileItem& alias, const kx::FileItem& target, quint64 options, QString& error);
 [[deprecated("by path: use createHardLinkIn beneath the folder held where the place was made or chosen")]]
 bool createHardLink(const kx::FileItem& link, const kx::FileItem& existing, QString& error);
 [[deprecated("by path: use createSymbolicLinkIn beneath the folder held where the place was made or chosen")]]
