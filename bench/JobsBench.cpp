@@ -12,6 +12,8 @@
 
 #include "shared/kit/FileLinks.h"
 
+#include "platform/system/HeldFolder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -103,11 +105,16 @@ void HardLinkStaging(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString app = makeBundle(kxbench::ownFolder(dir), int(state.range(0)));
+    // Beneath the folder held, as the packing job stages its copies.
+    const auto held = kx::system::HeldFolder::open(dir.path());
+    if (!held) {
+        state.SkipWithError(qPrintable(held.error()));
+        return;
+    }
     int round = 0;
     for (auto _ : state) {
-        const QString target = dir.path() + QStringLiteral("/ours%1").arg(round++);
         QString error;
-        if (!Tarnkit::createHardLink(kx::FileItem(target), kx::FileItem(app), error))
+        if (!Tarnkit::createHardLinkIn(*held, QStringLiteral("ours%1").arg(round++), kx::FileItem(app), error))
             state.SkipWithError(qPrintable(error));
     }
 }

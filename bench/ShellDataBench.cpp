@@ -11,6 +11,7 @@
 
 #include "shared/kit/FileLinks.h"
 
+#include "platform/system/HeldFolder.h"
 #include "platform/system/PlatformHooks.h"
 #include "platform/system/StandardFolders.h"
 
@@ -66,7 +67,8 @@ void Upgrade(benchmark::State& state)
             const QString target = targets + QStringLiteral("/%1.kx4").arg(i);
             QDir().mkdir(target);
             QString error;
-            Tarnkit::createAlias(kx::FileItem(folder + QStringLiteral("/document alias")), kx::FileItem(target), 0, error);
+            if (const auto held = kx::system::HeldFolder::open(folder))
+                Tarnkit::createAliasIn(*held, QStringLiteral("document alias"), kx::FileItem(target), 0, error);
         }
         state.ResumeTiming();
         QString error;

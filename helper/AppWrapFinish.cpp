@@ -37,10 +37,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 const QString kFinishHelpType = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
@@ -181,8 +177,8 @@ void App::moveIntoPlace(WrapRun& run)
     }
 
     printMessage(QStringLiteral("Remove"), temporaryFolder.nativePath());
-    if (placesHold && heldStaging->entryNames().value_or(QStringList{QStringLiteral("?")}).isEmpty())
-        ::unlinkat(heldStaging->parentDescriptor(), QFile::encodeName(heldStaging->name()).constData(), AT_REMOVEDIR);
+    if (placesHold) // only while it is empty and still the folder at its name
+        (void)heldStaging->removeIfEmpty();
 
     // The copy that could not be moved stays, and is shown where it stays.
     if (!moved) {
@@ -249,9 +245,8 @@ int App::finishWrapRun(WrapRun& run)
         // and the log claims no release kept where there was none.
         const kx::FileItem destinationFolder = finalDestination.parent();
         const bool hadRelease = !releaseFolder.isNull() || finalDestination.exists();
-        if (madeReleaseFolder && heldDestination && heldRelease && heldRelease->stillInPlace()
-            && heldRelease->entryNames().value_or(QStringList{QStringLiteral("?")}).isEmpty())
-            ::unlinkat(heldDestination->descriptor(), QFile::encodeName(heldRelease->name()).constData(), AT_REMOVEDIR);
+        if (madeReleaseFolder && heldDestination && heldRelease)
+            (void)heldRelease->removeIfEmpty();
         const QString kept = QStringLiteral("\"") + copy.name()
             + QStringLiteral("\" is not signed or did not pass its check: it stays in ")
             + quotedShortPath(copy.parent().nativePath()) + QStringLiteral(", and ")

@@ -228,7 +228,7 @@ void App::makeHelperLink(const kx::FileItem& helper)
                !removed) {
         error = removed.error();
     } else {
-        made = Tarnkit::createSymbolicLink(link, helper.nativePath(), error);
+        made = Tarnkit::createSymbolicLinkIn(*shared, link.name(), helper.nativePath(), error);
     }
     if (!made) {
         // Said in words: the system's bare error text names no place and no

@@ -18,7 +18,6 @@
 #include "shared/document/kxdBundleContents.h"
 #include "shared/document/kxdBundleItem.h"
 #include "shared/kit/BitMasks.h"
-#include "shared/kit/FileLinks.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/LetterCase.h"
@@ -211,7 +210,10 @@ private:
         const kx::FileItem made(*madePath);
         QString error;
         if (m_run.isDebug() && Tarnkit::hasBitSet(options, kxdBundleItem::kHardLinkWhenDebugging)) {
-            if (!Tarnkit::createHardLink(made, file, error) || !moveIntoPlace(writes, made, target, error)) {
+            const kx::Expected<void> linked = writes.makeHardLinkCopy(made, file);
+            if (!linked)
+                error = linked.error();
+            if (!linked || !moveIntoPlace(writes, made, target, error)) {
                 discard(writes, made);
                 printFailure(QStringLiteral("Hard linking ") + quoted(file.name())
                                  + QStringLiteral(" into the bundle failed with ") + error,

@@ -2,6 +2,8 @@
 
 #include "platform/core/AtOnce.h"
 #include "platform/core/CLocale.h"
+#include "platform/system/HeldFolder.h"
+#include "shared/kit/FileLinks.h"
 
 #include <QDir>
 #include <QHash>
@@ -147,6 +149,23 @@ kx::Expected<void> BundleWrites::makeLink(const kx::FileItem& link, const QStrin
     auto made = m_root.makeLink(*name, target);
     if (!made)
         return kx::unexpected(m_root.path() + QLatin1Char('/') + made.error());
+    return {};
+}
+
+kx::Expected<void> BundleWrites::makeHardLinkCopy(const kx::FileItem& copy, const kx::FileItem& existing)
+{
+    auto name = within(copy.parent(), true);
+    if (!name)
+        return kx::unexpected(name.error());
+    auto folder = m_root.openFolder(*name);
+    if (!folder)
+        return kx::unexpected(m_root.path() + QLatin1Char('/') + folder.error());
+    auto held = kx::system::HeldFolder::open(folder->heldPath());
+    if (!held)
+        return kx::unexpected(held.error());
+    QString error;
+    if (!Tarnkit::createHardLinkIn(*held, copy.name(), existing, error))
+        return kx::unexpected(error);
     return {};
 }
 

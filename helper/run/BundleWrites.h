@@ -61,6 +61,10 @@ public:
     kx::Expected<void> makeFolder(const kx::FileItem& folder);
     // A symbolic link at `link` holding `target` (its text is not followed).
     kx::Expected<void> makeLink(const kx::FileItem& link, const QString& target);
+    // A hard-linked copy of `existing` at `copy` (Tarnkit::createHardLinkIn),
+    // made through the descriptor of the folder that holds it, which is
+    // reached with every link on its way leading inside.
+    kx::Expected<void> makeHardLinkCopy(const kx::FileItem& copy, const kx::FileItem& existing);
     // For a tool that takes a path: `item` by a path with every link on its
     // way, and the last one too when `followLast`, replaced by where it leads
     // inside, so the tool meets no link on the way; refused where one leads

@@ -1,5 +1,6 @@
 #include "platform/system/HeldFolder.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
 
 #include <QDir>
@@ -174,6 +175,23 @@ Expected<HeldFolder> HeldFolder::openSubFolder(const HeldFolder& parent, const Q
     return held;
 }
 
+Expected<HeldFolder> HeldFolder::makeUniqueSubFolder(const HeldFolder& parent, const QString& prefix)
+{
+    const QString handle = QStringLiteral("/proc/self/fd/%1").arg(parent.m_fd);
+    auto above = BeneathRoot::open(handle);
+    if (!above)
+        return unexpected(inQuotes(parent.m_path) + above.error().mid(handle.size()));
+    const auto made = above->makeUniqueFolder(prefix);
+    if (!made)
+        return unexpected(parent.m_path + u'/' + made.error());
+    // Held by its name only while it is the folder just made.
+    const QString name = made->path().section(u'/', -1);
+    auto held = openSubFolder(parent, name);
+    if (held && (held->identity().device != made->identity().device || held->identity().inode != made->identity().inode))
+        return unexpected(inQuotes(held->path()) + QStringLiteral(" was replaced as it was made."));
+    return held;
+}
+
 QString HeldFolder::whyOthersCouldChangeIt() const
 {
     struct stat status {};
@@ -210,6 +228,20 @@ Expected<void> HeldFolder::removeIfEmpty() const
     if (::unlinkat(m_parentFd, QFile::encodeName(m_name).constData(), AT_REMOVEDIR) != 0)
         return unexpected(failure(m_path, errno));
     return {};
+}
+
+Expected<void> HeldFolder::removeWithContents() const
+{
+    if (auto there = stillInPlace(); !there)
+        return there;
+    const QString handle = QStringLiteral("/proc/self/fd/%1").arg(m_fd);
+    auto inside = BeneathRoot::open(handle);
+    // Its reasons name the folder by the handle: the caller reads its path.
+    if (!inside)
+        return unexpected(inQuotes(m_path) + inside.error().mid(handle.size()));
+    if (auto emptied = inside->removeContents(); !emptied)
+        return unexpected(inQuotes(m_path) + emptied.error().mid(handle.size()));
+    return removeIfEmpty();
 }
 
 Expected<QStringList> HeldFolder::entryNames() const

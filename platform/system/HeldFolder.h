@@ -46,6 +46,9 @@ public:
     // holds, which `made` then tells.
     static Expected<HeldFolder> openSubFolder(const HeldFolder& parent, const QString& name, bool make = false,
                                               bool* made = nullptr);
+    // A new sub-folder of `parent` that nothing held before, as mkdtemp
+    // makes one: mode 0700, named `prefix` and six random letters or digits.
+    static Expected<HeldFolder> makeUniqueSubFolder(const HeldFolder& parent, const QString& prefix);
 
     HeldFolder() = default;
     HeldFolder(HeldFolder&& other) noexcept;
@@ -79,6 +82,12 @@ public:
     // at its name there and is empty (a folder that someone put at the name
     // meanwhile stays); the reason otherwise.
     Expected<void> removeIfEmpty() const;
+    // The same after everything in it is removed through its own descriptor
+    // (links as links, read-only folders in it opened for their owner), so
+    // a folder on the way swapped for a link is never removed through. The
+    // caller of one that was a staging folder lets it go after
+    // (letGoOfRemovedStagingFolders, AtomicReplace.h).
+    Expected<void> removeWithContents() const;
     // The kind of what stands at `name` (links not followed): 0 when nothing.
     mode_t kindOf(const QString& name) const;
 

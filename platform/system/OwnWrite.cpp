@@ -322,6 +322,30 @@ Expected<void> removeOwnName(int folder, const QString& name, const OwnItem* exp
     return {};
 }
 
+int makeFolderIn(int folder, const QString& name, mode_t mode)
+{
+    if (!refusalOf(name).isEmpty())
+        return EINVAL;
+    return ::mkdirat(folder, QFile::encodeName(name).constData(), mode) == 0 ? 0 : errno;
+}
+
+int makeHardLinkIn(int folder, const QString& name, const QString& existing)
+{
+    if (!refusalOf(name).isEmpty() || existing.isEmpty())
+        return EINVAL;
+    // No AT_SYMLINK_FOLLOW: a link is linked as itself.
+    return ::linkat(AT_FDCWD, QFile::encodeName(existing).constData(), folder, QFile::encodeName(name).constData(), 0) == 0
+               ? 0
+               : errno;
+}
+
+int makeSymbolicLinkIn(int folder, const QString& name, const QString& target)
+{
+    if (!refusalOf(name).isEmpty() || target.isEmpty() || target.contains(QChar(u'\0')))
+        return EINVAL;
+    return ::symlinkat(QFile::encodeName(target).constData(), folder, QFile::encodeName(name).constData()) == 0 ? 0 : errno;
+}
+
 namespace {
 
 // The step beneath the folder that holds `path`, with the file it gave

@@ -79,6 +79,18 @@ struct OwnItem {
 };
 Expected<void> removeOwnName(int folder, const QString& name, const OwnItem* expected = nullptr);
 
+// The makers of a linked copy's items (shared/kit/FileLinks.h), each at
+// `name` (one component) beneath `folder` and never over anything that
+// stands there: 0, or the errno (EEXIST: something stands at the name;
+// EINVAL: no one name).
+// A new folder of `mode` (less the umask).
+int makeFolderIn(int folder, const QString& name, mode_t mode);
+// A second name for the item at `existing`, reached as the caller names it;
+// a link at its end is linked as the link, never what it leads to.
+int makeHardLinkIn(int folder, const QString& name, const QString& existing);
+// A symbolic link holding `target` exactly as given.
+int makeSymbolicLinkIn(int folder, const QString& name, const QString& target);
+
 // The user's Desktop folder, held: the home as HOME names it, then
 // "Desktop" beneath it reached without following a link. A link there (an
 // unpacked archive can leave one), an item that is no folder or another

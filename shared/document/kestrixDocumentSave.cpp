@@ -158,5 +158,10 @@ void kestrixDocument::writeDocumentIcon(QString& error)
     const kx::FileItem alias = package.child(kDocumentIconFile);
     if (alias.exists() && Tarnkit::resolvedAliasPath(alias) == icon.nativePath())
         return;
-    Tarnkit::createAlias(alias, icon, 0, error);
+    // Beneath the package held, so a link at the package's name is refused.
+    const auto held = DataFolderPlaces::hold(package, false);
+    if (!held)
+        error = held.error();
+    else
+        Tarnkit::createAliasIn(*held, alias.name(), icon, 0, error);
 }

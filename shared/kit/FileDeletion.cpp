@@ -92,6 +92,15 @@ std::optional<RemovalFailure> removeItemAtPath(const QString& path)
     return failed;
 }
 
+std::optional<RemovalFailure> removeItemIn(const kx::system::HeldFolder& folder, const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/'))
+        return failure(folder.path() + u'/' + name, EINVAL);
+    std::optional<RemovalFailure> failed = removeEntry(folder, folder.path() + u'/' + name);
+    kx::system::letGoOfRemovedStagingFolders();
+    return failed;
+}
+
 bool deleteViaNSWorkspace(const kx::FileItem& item, QString& error)
 {
     requireItem(item, "Tarnkit.deleteViaNSWorkspace");

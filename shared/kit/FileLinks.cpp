@@ -1,11 +1,14 @@
 #include "shared/kit/FileLinks.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/NativeWorkspace.h"
 
 #include "platform/system/AliasFile.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/foundation/Error.h"
 #include "platform/system/UniformTypes.h"
 
@@ -13,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,10 +25,135 @@ namespace Tarnkit {
 
 namespace {
 
+QString notMade(const QString& what, const QString& name, const QString& reason)
+{
+    return QStringLiteral("%1 \u201C%2\u201D couldn\u2019t be made: %3").arg(what, name, reason);
+}
+
 QString systemDescription(const QString& what, const QString& name, int error)
 {
-    return QStringLiteral("%1 \u201C%2\u201D couldn\u2019t be made: %3")
-        .arg(what, name, kx::systemErrorText(error));
+    return notMade(what, name, kx::systemErrorText(error));
+}
+
+} // namespace
+
+bool createAliasIn(const kx::system::HeldFolder& folder, const QString& name, const kx::FileItem& target, quint64 options,
+                   QString& error)
+{
+    requireItem(target, "Tarnkit.createAliasIn");
+    // Our alias format has no variants, so the options only travel along.
+    options = setBit(options, kBookmarkSuitableForAlias, true);
+    (void)options;
+    if (!target.exists()) {
+        error = kx::ns::Error::noSuchFileDescription(target.name());
+        return false;
+    }
+    const auto contents = kx::system::AliasFile::contentsFor(target.nativePath());
+    const auto made = contents ? kx::BeneathRoot::replaceFileIn(folder.descriptor(), name, *contents)
+                               : kx::Expected<void>(kx::unexpected(contents.error()));
+    if (!made) {
+        error = QStringLiteral("Cannot write the alias \"%1/%2\": %3").arg(folder.path(), name, made.error());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// One level of a hard-linked copy, made at `name` beneath the held folder
+// `into`: folders are made anew (a folder cannot be hard-linked) and held as
+// they are filled, files are linked, symbolic links are made again with
+// their exact text (a link to a link would follow it on some systems).
+// Returns the errno of the first failure and the name it concerns, 0 on
+// success.
+int linkTree(const QByteArray& from, const kx::system::HeldFolder& into, const QString& name, QString& failedName)
+{
+    const auto failed = [&](int error, const QString& what) {
+        failedName = what;
+        return error;
+    };
+    struct stat info {};
+    if (::lstat(from.constData(), &info) != 0)
+        return failed(errno, QFileInfo(QFile::decodeName(from)).fileName());
+    if (S_ISLNK(info.st_mode)) {
+        QByteArray text(qsizetype(info.st_size) + 1, '\0');
+        const ssize_t length = ::readlink(from.constData(), text.data(), size_t(text.size()));
+        if (length < 0)
+            return failed(errno, QFileInfo(QFile::decodeName(from)).fileName());
+        text.truncate(length);
+        const int error = kx::system::makeSymbolicLinkIn(into.descriptor(), name, QFile::decodeName(text));
+        return error == 0 ? 0 : failed(error, name);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        const int error = kx::system::makeHardLinkIn(into.descriptor(), name, QFile::decodeName(from));
+        return error == 0 ? 0 : failed(error, name);
+    }
+    // The copy must take its entries even when the source folder is read-only
+    // (0555 is common in bundles copied from read-only media): it is made
+    // writable to its owner while it is filled and gets the source's mode after.
+    if (const int error = kx::system::makeFolderIn(into.descriptor(), name, (info.st_mode & 07777) | S_IRWXU))
+        return failed(error, name);
+    errno = 0;
+    const auto copy = kx::system::HeldFolder::openSubFolder(into, name);
+    if (!copy)
+        return failed(errno ? errno : EIO, name);
+    DIR* folder = ::opendir(from.constData());
+    if (!folder)
+        return failed(errno, QFileInfo(QFile::decodeName(from)).fileName());
+    int failure = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray entryName(entry->d_name);
+        if (entryName == "." || entryName == "..")
+            continue;
+        failure = linkTree(from + '/' + entryName, *copy, QFile::decodeName(entryName), failedName);
+        if (failure != 0)
+            break;
+    }
+    ::closedir(folder);
+    // The source's mode, also undoing the process's umask, on the folder
+    // made. A half-made copy stays writable so that it can be removed.
+    if (failure == 0 && ::fchmod(copy->descriptor(), info.st_mode & 07777) != 0)
+        return failed(errno, name);
+    return failure;
+}
+
+} // namespace
+
+bool createHardLinkIn(const kx::system::HeldFolder& folder, const QString& name, const kx::FileItem& existing,
+                      QString& error)
+{
+    requireItem(existing, "Tarnkit.createHardLinkIn");
+    QString failedName;
+    const int failure = linkTree(QFile::encodeName(existing.nativePath()), folder, name, failedName);
+    if (failure != 0) {
+        error = systemDescription(QStringLiteral("The link"), failedName, failure);
+        return false;
+    }
+    return true;
+}
+
+bool createSymbolicLinkIn(const kx::system::HeldFolder& folder, const QString& name, const QString& destination,
+                          QString& error)
+{
+    if (const int failure = kx::system::makeSymbolicLinkIn(folder.descriptor(), name, destination)) {
+        error = systemDescription(QStringLiteral("The symbolic link"), name, failure);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The folder `link` goes in, held now, for the path forms; its refusal in
+// `error` otherwise.
+std::optional<kx::system::HeldFolder> heldFolderOfLink(const kx::FileItem& link, const QString& what, QString& error)
+{
+    auto folder = kx::system::HeldFolder::open(link.parent().nativePath());
+    if (!folder) {
+        error = notMade(what, link.name(), folder.error());
+        return std::nullopt;
+    }
+    return std::move(*folder);
 }
 
 } // namespace
@@ -33,140 +162,23 @@ bool createAlias(const kx::FileItem& alias, const kx::FileItem& target, quint64 
 {
     requireItem(alias, "Tarnkit.createAlias");
     requireItem(target, "Tarnkit.createAlias");
-    // Our alias format has no variants, so the options only travel along.
-    options = setBit(options, kBookmarkSuitableForAlias, true);
-    (void)options;
-    if (!target.exists()) {
-        error = kx::ns::Error::noSuchFileDescription(target.name());
-        return false;
-    }
-    const auto made = kx::system::AliasFile::create(alias.nativePath(), target.nativePath());
-    if (!made) {
-        error = made.error();
-        return false;
-    }
-    return true;
+    const auto folder = heldFolderOfLink(alias, QStringLiteral("The alias"), error);
+    return folder && createAliasIn(*folder, alias.name(), target, options, error);
 }
-
-namespace {
-
-// One level of a hard-linked copy: folders are made anew (a folder cannot be
-// hard-linked), files are linked, symbolic links are made again with their
-// exact text (a link to a link would follow it on some systems). Returns the
-// errno of the first failure and the path it concerns, 0 on success.
-int linkTree(const QByteArray& from, const QByteArray& to, QByteArray& failedPath)
-{
-    struct stat info {};
-    if (::lstat(from.constData(), &info) != 0) {
-        failedPath = from;
-        return errno;
-    }
-    if (S_ISLNK(info.st_mode)) {
-        QByteArray text(qsizetype(info.st_size) + 1, '\0');
-        const ssize_t length = ::readlink(from.constData(), text.data(), size_t(text.size()));
-        if (length < 0) {
-            failedPath = from;
-            return errno;
-        }
-        text.truncate(length);
-        if (::symlink(text.constData(), to.constData()) != 0) {
-            failedPath = to;
-            return errno;
-        }
-        return 0;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        if (::link(from.constData(), to.constData()) != 0) {
-            failedPath = to;
-            return errno;
-        }
-        return 0;
-    }
-    // The copy must take its entries even when the source folder is read-only
-    // (0555 is common in bundles copied from read-only media): it is made
-    // writable to its owner while it is filled and gets the source's mode after.
-    if (::mkdir(to.constData(), (info.st_mode & 07777) | S_IRWXU) != 0) {
-        failedPath = to;
-        return errno;
-    }
-    DIR* folder = ::opendir(from.constData());
-    if (!folder) {
-        failedPath = from;
-        return errno;
-    }
-    int failure = 0;
-    while (const dirent* entry = ::readdir(folder)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        failure = linkTree(from + '/' + name, to + '/' + name, failedPath);
-        if (failure != 0)
-            break;
-    }
-    ::closedir(folder);
-    // The source's mode, also undoing the process's umask. A half-made copy
-    // stays writable so that it can be removed.
-    if (failure == 0 && ::chmod(to.constData(), info.st_mode & 07777) != 0) {
-        failedPath = to;
-        return errno;
-    }
-    return failure;
-}
-
-// Gives the owner write access to every folder of a linked copy, depth first;
-// files and links are left alone, since their inodes are the source's.
-void openFolders(const QByteArray& path)
-{
-    struct stat info {};
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return;
-    if ((info.st_mode & S_IRWXU) != S_IRWXU)
-        ::chmod(path.constData(), (info.st_mode & 07777) | S_IRWXU);
-    DIR* folder = ::opendir(path.constData());
-    if (!folder)
-        return;
-    QList<QByteArray> names;
-    while (const dirent* entry = ::readdir(folder)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(folder);
-    for (const QByteArray& name : names)
-        openFolders(path + '/' + name);
-}
-
-} // namespace
 
 bool createHardLink(const kx::FileItem& link, const kx::FileItem& existing, QString& error)
 {
     requireItem(link, "Tarnkit.createHardLink");
     requireItem(existing, "Tarnkit.createHardLink");
-    QByteArray failedPath;
-    const int failure = linkTree(QFile::encodeName(existing.nativePath()), QFile::encodeName(link.nativePath()),
-                                 failedPath);
-    if (failure != 0) {
-        error = systemDescription(QStringLiteral("The link"), QFileInfo(QFile::decodeName(failedPath)).fileName(),
-                                  failure);
-        return false;
-    }
-    return true;
-}
-
-void makeLinkedFoldersWritable(const kx::FileItem& copy)
-{
-    requireItem(copy, "Tarnkit.makeLinkedFoldersWritable");
-    openFolders(QFile::encodeName(copy.nativePath()));
+    const auto folder = heldFolderOfLink(link, QStringLiteral("The link"), error);
+    return folder && createHardLinkIn(*folder, link.name(), existing, error);
 }
 
 bool createSymbolicLink(const kx::FileItem& link, const QString& destination, QString& error)
 {
     requireItem(link, "Tarnkit.createSymbolicLink");
-    if (::symlink(QFile::encodeName(destination).constData(), QFile::encodeName(link.nativePath()).constData()) != 0) {
-        error = systemDescription(QStringLiteral("The symbolic link"), link.name(), errno);
-        return false;
-    }
-    return true;
+    const auto folder = heldFolderOfLink(link, QStringLiteral("The symbolic link"), error);
+    return folder && createSymbolicLinkIn(*folder, link.name(), destination, error);
 }
 
 QString resolvedAliasPath(const kx::FileItem& item)

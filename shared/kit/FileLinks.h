@@ -9,25 +9,42 @@
 
 #include <QString>
 
+namespace kx::system {
+class HeldFolder;
+}
+
 namespace Tarnkit {
 
 // The bookmark option that makes bookmark data fit for an alias file; always
 // added to the caller's options.
 inline constexpr quint64 kBookmarkSuitableForAlias = 1024;
 
-// An alias file at `alias` to the existing item `target` (replacing a file
-// already there).
-bool createAlias(const kx::FileItem& alias, const kx::FileItem& target, quint64 options, QString& error);
+// An alias file `name` (one component) beneath the held folder `folder` to
+// the existing item `target`, replacing a file already there in one rename
+// (a link at the name is replaced as the link, never written through).
+bool createAliasIn(const kx::system::HeldFolder& folder, const QString& name, const kx::FileItem& target, quint64 options,
+                   QString& error);
 // A file is hard-linked; a folder is made anew with every file inside it
 // hard-linked and every symbolic link made again with its exact text.
 // Each folder of the copy gets the mode of its source folder, read-only ones
-// included.
+// included. The copy is `name` (one component) beneath the held folder
+// `folder`, made through its descriptor and each folder of the copy held as
+// it is filled, so a folder swapped for a link meanwhile is never written
+// through; nothing is made over an item at the name. (A copy is removed
+// through its held folder: HeldFolder::removeWithContents opens its
+// read-only folders.)
+bool createHardLinkIn(const kx::system::HeldFolder& folder, const QString& name, const kx::FileItem& existing,
+                      QString& error);
+// A symbolic link `name` beneath the held folder `folder`; `destination` is
+// stored exactly as given, relative or absolute.
+bool createSymbolicLinkIn(const kx::system::HeldFolder& folder, const QString& name, const QString& destination,
+                          QString& error);
+// The same at `alias` or `link`, its folder held at the call.
+[[deprecated("by path: use createAliasIn beneath the folder held where the place was made or chosen")]]
+bool createAlias(const kx::FileItem& alias, const kx::FileItem& target, quint64 options, QString& error);
+[[deprecated("by path: use createHardLinkIn beneath the folder held where the place was made or chosen")]]
 bool createHardLink(const kx::FileItem& link, const kx::FileItem& existing, QString& error);
-// Before a copy made by createHardLink is removed: its folders (its own, not
-// the source's) become writable to their owner, so that their entries can go
-// even where the source's folders were read-only. Files are not changed.
-void makeLinkedFoldersWritable(const kx::FileItem& copy);
-// `destination` is stored exactly as given, relative or absolute.
+[[deprecated("by path: use createSymbolicLinkIn beneath the folder held where the place was made or chosen")]]
 bool createSymbolicLink(const kx::FileItem& link, const QString& destination, QString& error);
 
 // A symbolic link with every link resolved, an alias file's target, an

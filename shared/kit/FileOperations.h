@@ -10,6 +10,10 @@
 
 #include <optional>
 
+namespace kx::system {
+class HeldFolder;
+}
+
 namespace Tarnkit {
 
 // The file manager's removal of a path and everything below it, stopping at
@@ -20,6 +24,8 @@ struct RemovalFailure {
     QString description;
 };
 std::optional<RemovalFailure> removeItemAtPath(const QString& path);
+// The same for `name` (one component) beneath the held folder `folder`.
+std::optional<RemovalFailure> removeItemIn(const kx::system::HeldFolder& folder, const QString& name);
 
 // Removes the item at once, a folder with everything in it, without the Trash.
 bool deleteViaNSWorkspace(const kx::FileItem& item, QString& error);

@@ -254,7 +254,7 @@ void scriptEditorV4RG2::updateLastSourceLink(TWSourceApplication* app)
     if (link.exists() || isLink(link))
         link.removeIn(held->descriptor());
     QString error;
-    if (!Tarnkit::createSymbolicLink(link, destination, error))
+    if (!Tarnkit::createSymbolicLinkIn(*held, link.name(), destination, error))
         m_progress->log()->append(QStringLiteral("setSourceApp"),
                      error + QStringLiteral(" while creating the ") + quoted(QStringLiteral("Last-Source"))
                          + QStringLiteral(" link at ") + link.nativePath(),

@@ -400,8 +400,12 @@ QString cGroupPackingAdditionalFiles::addDropped(const kx::FileItem& folder, con
                       Tarnkit::UTTypeConformsTo(Tarnkit::UTI(source), {QStringLiteral("public.symlink")}) ||
                       QFileInfo(source.nativePath()).isSymLink();
     if (!copy) {
+        // Beneath the items folder held, its own name never followed.
         QString error;
-        if (!Tarnkit::createAlias(destination, source, 0, error))
+        const auto held = DataFolderPlaces::hold(folder, false);
+        if (!held)
+            error = held.error();
+        if (!held || !Tarnkit::createAliasIn(*held, name, source, 0, error))
             return QStringLiteral("Unable to link \"") + name + QStringLiteral("\" into this document. Error ") + error;
         appendRow(destination);
         return {};

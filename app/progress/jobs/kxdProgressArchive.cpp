@@ -16,13 +16,13 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Shell.h"
 #include "platform/core/SystemLog.h"
+#include "platform/system/HeldFolder.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -54,21 +54,31 @@ bool isInTrash(const QString& path)
     return path.startsWith(QDir::homePath() + QStringLiteral("/.Trash/"));
 }
 
-// A new folder "<prefix>_XXXXXX" in `folder`, made as mkdtemp makes it; none,
-// with the reason in `error`, when it cannot be made.
-kx::FileItem uniqueFolder(const kx::FileItem& folder, const QString& prefix, QString& error)
+QString cannotCreate(int error, const QString& path)
+{
+    return QStringLiteral("IOException ") + QString::number(error) + QStringLiteral(" while trying to create ")
+           + quoted(path) + u'.';
+}
+
+// A new folder "<prefix>_XXXXXX" in `folder`, made as mkdtemp makes it
+// (mode 0700) beneath `folder` held, and held itself; none, with the reason
+// in `error`, when it cannot be made.
+std::shared_ptr<kx::system::HeldFolder> uniqueFolder(const kx::FileItem& folder, const QString& prefix, QString& error)
 {
     const QString pattern = folder.child(prefix + QStringLiteral("_XXXXXX")).nativePath();
-    QByteArray path = QFile::encodeName(pattern);
-    int failure = kx::FileItem::injectedFault(QStringLiteral("create"), pattern);
-    if (failure == 0) {
-        if (::mkdtemp(path.data()))
-            return kx::FileItem(QFile::decodeName(path));
-        failure = errno;
+    if (const int failure = kx::FileItem::injectedFault(QStringLiteral("create"), pattern)) {
+        error = cannotCreate(failure, pattern);
+        return {};
     }
-    error = QStringLiteral("IOException ") + QString::number(failure) + QStringLiteral(" while trying to create ")
-            + quoted(pattern) + u'.';
-    return {};
+    auto above = kx::system::HeldFolder::open(folder.nativePath());
+    auto made = above ? kx::system::HeldFolder::makeUniqueSubFolder(*above, prefix + u'_')
+                      : kx::Expected<kx::system::HeldFolder>(kx::unexpected(above.error()));
+    if (!made) {
+        error = QStringLiteral("IOException while trying to create ") + quoted(pattern) + QStringLiteral(": ")
+                + made.error();
+        return {};
+    }
+    return std::make_shared<kx::system::HeldFolder>(std::move(*made));
 }
 
 } // namespace
@@ -217,34 +227,38 @@ bool kxdProgressArchive::additionalItemsPrepareFolder(QString& error)
     // and disk image of one base name) must neither clash nor clean up each
     // other's work.
     const qint64 ticks = qint64(std::floor(kx::Clock::current().ticks()));
-    const kx::FileItem parent = uniqueFolder(application.parent(), QStringLiteral("kxTemp_") + QString::number(ticks), error);
-    if (parent.isNull())
+    additionalItemsStaging = uniqueFolder(application.parent(), QStringLiteral("kxTemp_") + QString::number(ticks), error);
+    additionalItemsWorking.reset();
+    if (!additionalItemsStaging)
         return false;
     QString folderName = file.name();
     if (const qsizetype dot = folderName.lastIndexOf(u'.'); dot >= 0)
         folderName.truncate(dot);
-    kx::FileItem working = parent.child(folderName);
+    // Made and held beneath the held private folder: every copy and link
+    // below goes in beneath it, never through a link put on the way.
+    kx::FileItem working = kx::FileItem(additionalItemsStaging->path()).child(folderName);
     additionalItemsFolder = working;
-    KX_BY_PATH("inside the folder this preparation just made with mkdtemp (mode 0700), which no one else can write")
-    const bool made = working.createFolder();
-    KX_BY_PATH_END
-    if (!made) {
-        error = QStringLiteral("IOException ") + QString::number(working.lastErrno())
-                + QStringLiteral(" while trying to create ") + quoted(working.nativePath()) + u'.';
-        QDir().rmdir(parent.nativePath());
+    errno = 0;
+    auto held = working.createFolderIn(additionalItemsStaging->descriptor())
+                    ? kx::system::HeldFolder::openSubFolder(*additionalItemsStaging, folderName)
+                    : kx::Expected<kx::system::HeldFolder>(kx::unexpected(QString()));
+    if (!held) {
+        error = cannotCreate(working.lastErrno() ? working.lastErrno() : errno, working.nativePath());
+        (void)additionalItemsStaging->removeIfEmpty();
+        additionalItemsStaging.reset();
         return false;
     }
+    additionalItemsWorking = std::make_shared<kx::system::HeldFolder>(std::move(*held));
+    const kx::system::HeldFolder& into = *additionalItemsWorking;
 
     kx::FileItem applicationCopy = working.child(application.name());
-    if (!Tarnkit::createHardLink(applicationCopy, application, error))
+    if (!Tarnkit::createHardLinkIn(into, applicationCopy.name(), application, error))
         return false;
-    KX_BY_PATH("inside the folder this preparation made with mkdtemp (mode 0700), which no one else can write")
-    applicationCopy.setExtensionHidden(application.extensionHidden());
-    KX_BY_PATH_END
+    applicationCopy.setExtensionHiddenIn(into.descriptor(), application.extensionHidden());
 
     for (const kx::FileItem& item : additionalItems) {
         kx::FileItem destination = working.child(item.name());
-        if (destination.exists()) {
+        if (into.kindOf(destination.name()) != 0) {
             printMessage(QStringLiteral("File already exists: ") + quoted(destination.nativePath()) + u'.');
             continue;
         }
@@ -255,8 +269,8 @@ bool kxdProgressArchive::additionalItemsPrepareFolder(QString& error)
                 error = QString::fromStdString(failure.message());
                 return false;
             }
-            if (!Tarnkit::createSymbolicLink(destination, QFile::decodeName(QByteArray::fromStdString(text.string())),
-                                             error))
+            if (!Tarnkit::createSymbolicLinkIn(into, destination.name(),
+                                               QFile::decodeName(QByteArray::fromStdString(text.string())), error))
                 return false;
             continue;
         }
@@ -265,9 +279,7 @@ bool kxdProgressArchive::additionalItemsPrepareFolder(QString& error)
             printMessage(destination.nativePath() + u' ' + Tarnkit::statusMessage(destination));
             return false;
         }
-        KX_BY_PATH("inside the folder this preparation made with mkdtemp (mode 0700), which no one else can write")
-        destination.setExtensionHidden(item.extensionHidden());
-        KX_BY_PATH_END
+        destination.setExtensionHiddenIn(into.descriptor(), item.extensionHidden());
     }
     printMessage(QStringLiteral("The archive will use the folder at ") + quoted(Tarnkit::shortpath(working.nativePath()))
                  + u'.');
@@ -276,18 +288,19 @@ bool kxdProgressArchive::additionalItemsPrepareFolder(QString& error)
 
 void kxdProgressArchive::additionalItemsCleanUp()
 {
-    if (additionalItemsFolder.isNull() || !additionalItemsFolder.exists())
+    if (!additionalItemsStaging || additionalItemsFolder.isNull() || !additionalItemsFolder.exists())
         return;
-    const kx::FileItem parent = additionalItemsFolder.parent();
-    // Every folder in it is the staging's own; read-only ones keep their entries.
-    Tarnkit::makeLinkedFoldersWritable(parent);
-    QString error;
-    if (Tarnkit::deleteViaNSWorkspace(parent, error)) {
+    // Everything in it is the staging's own, removed beneath the folder held
+    // since its making (read-only folders in it opened first).
+    additionalItemsWorking.reset();
+    const kx::Expected<void> removed = additionalItemsStaging->removeWithContents();
+    if (removed) {
+        additionalItemsStaging.reset();
         printMessage(QStringLiteral("Cleaned additional items folder: Removed from disk."));
         return;
     }
-    printMessage(QStringLiteral("Unable to clean additional items folder: ") + quoted(error) + QStringLiteral(" from ")
-                 + quoted(Tarnkit::shortpath(parent.nativePath())) + u'.');
+    printMessage(QStringLiteral("Unable to clean additional items folder: ") + quoted(removed.error()) + QStringLiteral(" from ")
+                 + quoted(Tarnkit::shortpath(additionalItemsFolder.parent().nativePath())) + u'.');
     Tarnkit::showInFinder(additionalItemsFolder);
 }
 

@@ -20,6 +20,10 @@
 class ASAccount;
 class kestrixDocument;
 
+namespace kx::system {
+class HeldFolder;
+}
+
 class kxdProgressArchive : public kxdProgressItem {
 public:
     enum submissionStatusValues : qint64 {
@@ -49,6 +53,12 @@ public:
     kx::FileItem stapledApplication;
     QList<kx::FileItem> additionalItems;
     kx::FileItem additionalItemsFolder;
+    // The preparation's private folder beside the application and the
+    // working folder (additionalItemsFolder) in it, held from their making:
+    // the links and copies go in beneath them, and the cleanup removes the
+    // private folder through its own descriptor.
+    std::shared_ptr<kx::system::HeldFolder> additionalItemsStaging;
+    std::shared_ptr<kx::system::HeldFolder> additionalItemsWorking;
     bool ignoreStaple = false;
     QStringList additionalItemsFromCodesign;
     QString forcedArchitecture;

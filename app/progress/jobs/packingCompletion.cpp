@@ -16,7 +16,6 @@
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/ExclusiveRename.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -84,9 +83,6 @@ void packingEmployee::Event_Completed()
     record->setError(error, QStringLiteral("workplace.packingEmployee.Completed"));
     removeFromQueue(record);
     removeEmployee(this);
-    if (tempFile.isNull())
-        return;
-    const kx::FileItem folder = tempFile.parent();
     if (m_keepTemporaryFolder) {
         // The archive is complete but could not be swapped in: it stays
         // where the error and the Finder show it.
@@ -95,11 +91,20 @@ void packingEmployee::Event_Completed()
     // The program's own staging: nothing in it is the user's, so it is
     // deleted rather than left in the Trash.
     // DropDMG's work folder goes whatever the builder left in it.
-    if (tempFile.exists() || m_builderFolder) {
-        kx::system::removeTree(folder.nativePath());
-    } else {
-        QDir().rmdir(folder.nativePath()); // a tool that failed leaves its folder empty
+    removeTemporaryFolder(tempFile.exists() || m_builderFolder);
+}
+
+void packingEmployee::removeTemporaryFolder(bool contents)
+{
+    if (tempFile.isNull())
+        return;
+    const QString path = tempFile.parent().nativePath();
+    for (const auto* held : {&m_archiveStaging, &stapleStaging}) {
+        if (!*held || (*held)->path() != path)
+            continue;
+        (void)(contents ? (*held)->removeWithContents() : (*held)->removeIfEmpty());
         kx::system::letGoOfRemovedStagingFolders();
+        return;
     }
 }
 
@@ -107,7 +112,9 @@ kx::FileItem packingEmployee::stageArchive(QString& error)
 {
     m_releaseFolder.reset();
     m_archiveStaging.reset();
-    const kx::Expected<Tarnkit::SavePlace> place = Tarnkit::SavePlace::of(item->file);
+    const bool made = m_destinationFolder && m_destinationFolder->path() == item->file.parent().nativePath();
+    const kx::Expected<Tarnkit::SavePlace> place = made ? Tarnkit::SavePlace::in(m_destinationFolder, item->file.name())
+                                                        : Tarnkit::SavePlace::of(item->file);
     if (!place) {
         error = place.error();
         return {};
@@ -139,9 +146,7 @@ bool packingEmployee::packingRunEnded(int status, const QString& output, std::sh
                                           ignored, true)) {
             // The swap removes only an empty folder; anything a tool left
             // beside its archive goes with the folder.
-            const kx::FileItem folder = tempFile.parent();
-            if (folder.exists())
-                Tarnkit::deleteViaNSWorkspace(folder, ignored);
+            removeTemporaryFolder(true);
             item->printMessage(kind + QStringLiteral(" file created, and moved to \"")
                                + Tarnkit::shortpath(item->file.parent().nativePath()) + QStringLiteral("\"."));
         } else {
@@ -295,8 +300,7 @@ void packingEmployee::rezippingEnded(int status, const QString& output, std::sha
     item->printMessage(QStringLiteral("Zip file created, done my job, good night."));
     // The folder the stapled application was expanded into is the program's
     // own staging: deleted, not left in the Trash.
-    if (!tempFile.isNull())
-        kx::system::removeTree(tempFile.parent().nativePath());
+    removeTemporaryFolder(true);
     if (stapleApplicationStart())
         return;
     stapledArchiveDone();

@@ -10,6 +10,8 @@
 
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SafePathComponent.h"
+#include "platform/system/HeldFolder.h"
+
 
 namespace workplace {
 
@@ -19,11 +21,27 @@ namespace keys = DocumentSettingsKeys;
 
 constexpr quint64 kSpecificLocation = 1;
 
+// The missing folder `folder`, made beneath its parent held as the person
+// named it (one level, as a folder is made) and opened without following a
+// link, so a link put at its parent's name while it is made is never made
+// through: the folder held, or none.
+std::shared_ptr<const kx::system::HeldFolder> makeFolderHeld(kx::FileItem folder)
+{
+    const kx::FileItem above = folder.parent();
+    auto parent = above.isNull() ? kx::Expected<kx::system::HeldFolder>(kx::unexpected(QString()))
+                                 : kx::system::HeldFolder::open(above.nativePath());
+    if (!parent || !folder.createFolderIn(parent->descriptor()))
+        return {};
+    auto held = kx::system::HeldFolder::openSubFolder(*parent, folder.name());
+    return held ? std::make_shared<const kx::system::HeldFolder>(std::move(*held)) : nullptr;
+}
+
 } // namespace
 
 bool packingEmployee::prepareDestination()
 {
     const auto record = item;
+    m_destinationFolder.reset();
     // The identifier comes from the application's own texts: whatever it
     // holds, it names one entry of the destination folder.
     const QString name = kx::safePathComponent(record->identifier, QStringLiteral("_"));
@@ -45,14 +63,13 @@ bool packingEmployee::prepareDestination()
                 return false;
             };
             if (!record->file.exists()) {
-                KX_BY_PATH("the destination folder the person named in the document, made where they named it; the archive into it is written by path as well")
-                record->file.createFolder();
-                KX_BY_PATH_END
-                if (!record->file.exists())
+                // The archive then goes in beneath the folder made.
+                m_destinationFolder = makeFolderHeld(record->file);
+                if (!m_destinationFolder)
                     return fail(QStringLiteral("Unable to create the destination folder at: "));
-            }
-            if (!record->file.isFolder())
+            } else if (!record->file.isFolder()) {
                 return fail(QStringLiteral("Unable to create the destination folder because a file exists there "));
+            }
             record->file = record->file.child(name);
         }
     }

@@ -16,7 +16,6 @@
 
 #include "platform/system/Workspace.h"
 
-#include <QDir>
 
 namespace workplace {
 
@@ -85,14 +84,14 @@ void packingEmployee::makeDMGFileStart()
         const QString templatePath = snapshot.value(keys::Packing::kDMGCanvasTemplate).toString();
         const kx::FileItem templateFile(templatePath);
         if (templatePath.isEmpty() || !templateFile.exists()) {
-            QDir().rmdir(folder.nativePath());
+            removeTemporaryFolder(false);
             failStart(-3000, kArchivesHelp, QStringLiteral("Unable to find the DMG template file: ") + templatePath,
                       QString(), kSource);
             return;
         }
         const auto builder = builderBundle(QStringLiteral("com.araelium.dmgcanvas"), QStringLiteral("DMG Canvas"));
         if (!builder) {
-            QDir().rmdir(folder.nativePath());
+            removeTemporaryFolder(false);
             failStart(-3000, kArchivesHelp, QStringLiteral("Unable to find DMG Canvas"), QString(), kSource);
             return;
         }

@@ -23,7 +23,6 @@
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/HeldMove.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -330,9 +329,11 @@ void packingEmployee::stapleStart()
     const auto record = item;
     // A start that cannot run the stapler ends the job, so the queue does not
     // keep it (and its employee) for good.
-    const auto endEarly = [&](const QString& message, const kx::FileItem& folder) {
-        if (!folder.isNull())
-            QDir(folder.nativePath()).removeRecursively();
+    const auto endEarly = [&](const QString& message, bool removeStaging) {
+        if (removeStaging && stapleStaging) {
+            (void)stapleStaging->removeWithContents();
+            kx::system::letGoOfRemovedStagingFolders();
+        }
         record->setError(submissionErrorRecord(-1, message), QStringLiteral("workplace.packingEmployee.stapleStart"));
         removeFromQueue(record);
         finishedAllJobs(true);
@@ -347,7 +348,7 @@ void packingEmployee::stapleStart()
         const QString message = QStringLiteral("Unable to Staple \"") + record->file.name()
                                 + QStringLiteral("\" as its folder cannot be used: ") + release.error();
         record->printMessage(message);
-        return endEarly(message, {});
+        return endEarly(message, false);
     }
     stapleRelease = std::make_shared<kx::system::HeldFolder>(std::move(*release));
     QString error;
@@ -360,7 +361,7 @@ void packingEmployee::stapleStart()
                                             "we're getting an error from the OS \"")
                                  + error + QStringLiteral("\"."),
                              QStringLiteral("workplace.packingEmployee.stapleStart"));
-        return endEarly(message, {});
+        return endEarly(message, false);
     }
     record->setCurrentTask(kxdProgressItem::stapling);
 
@@ -373,7 +374,7 @@ void packingEmployee::stapleStart()
             record->printMessage(QStringLiteral("Failed to copy the file to staple: ") + copyError);
             return endEarly(QStringLiteral("Unable to Staple \"") + record->file.name()
                                 + QStringLiteral("\" as we couldn't copy it: ") + copyError.trimmed(),
-                            folder);
+                            true);
         }
         stapleTarget = tempFile.nativePath();
     }
@@ -390,14 +391,14 @@ void packingEmployee::stapleStart()
                                          : QStringLiteral("Failed to read the Zip file: "))
                                  + zipError);
             Tarnkit::msgBoxError(message, zipError, QStringLiteral("workplace.packingEmployee.stapleStart"), record->file);
-            return endEarly(message, folder);
+            return endEarly(message, true);
         }
         // The whole archive is expanded into a folder of its own, which is
         // zipped anew as it stands: every entry beside the application
         // (a read-me, a licence) stays in the stapled archive.
         tempFile = folder.child(QStringLiteral("expanded"));
-        if (!QDir().mkdir(tempFile.nativePath()))
-            return endEarly(QStringLiteral("Unable to Staple as we can't create a temporary file"), folder);
+        if (!tempFile.createFolderIn(stapleStaging->descriptor()))
+            return endEarly(QStringLiteral("Unable to Staple as we can't create a temporary file"), true);
         record->printMessage(QStringLiteral("Expanding Zip Archive to ") + tempFile.nativePath());
         kx::Shell expander;
         const auto expanded = expander.run(QStringLiteral("/usr/bin/ditto"),
@@ -469,7 +470,7 @@ void packingEmployee::stapleCompleted()
     QString error;
     if (putStapledInPlace(error)) {
         // The swap left the staging folder empty.
-        kx::system::removeTree(tempFile.parent().nativePath());
+        removeTemporaryFolder(true);
         record->archiveFinished();
     }
     else {

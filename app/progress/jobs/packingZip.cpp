@@ -8,6 +8,8 @@
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/PathTexts.h"
 
+#include "platform/system/HeldFolder.h"
+
 #include <QDir>
 
 namespace workplace {
@@ -93,10 +95,16 @@ void packingEmployee::importItemsFromCodeSign()
             continue;
         }
         const kx::FileItem target = record->additionalItemsFolder.child(entry.name());
+        // Beneath the working folder held since its making.
         QString error;
-        if (target.exists() && !Tarnkit::deleteViaNSWorkspace(target, error))
+        if (!record->additionalItemsWorking) {
+            problem(QStringLiteral("Can't make hardlink at \"") + target.nativePath() + QStringLiteral("\"."));
+            continue;
+        }
+        const kx::system::HeldFolder& into = *record->additionalItemsWorking;
+        if (into.kindOf(target.name()) != 0 && Tarnkit::removeItemIn(into, target.name()))
             problem(QStringLiteral("Can't replace \"") + path + QStringLiteral("\"."));
-        if (!Tarnkit::createHardLink(target, entry, error))
+        if (!Tarnkit::createHardLinkIn(into, target.name(), entry, error))
             problem(QStringLiteral("Can't make hardlink at \"") + target.nativePath() + QStringLiteral("\" pointing to \"")
                     + path + QStringLiteral("\"."));
     }

@@ -228,9 +228,17 @@ private:
     // volume: the archive goes in by one rename between the two.
     std::shared_ptr<const kx::system::HeldFolder> m_releaseFolder;
     std::shared_ptr<kx::system::HeldFolder> m_archiveStaging;
+    // The destination folder the packing settings name, held when this job
+    // made it: the release's folder is then this very folder.
+    std::shared_ptr<const kx::system::HeldFolder> m_destinationFolder;
     // Holds the release's folder and makes the staging folder: the staging
     // folder, or none with `error` set.
     kx::FileItem stageArchive(QString& error);
+    // The temporary folder tempFile lies in (the archive's staging folder, or
+    // the stapler's), removed beneath the folder above it while it is still
+    // the folder held: with whatever a tool left in it when `contents`,
+    // else only when it is empty (a tool that failed leaves it so).
+    void removeTemporaryFolder(bool contents);
     bool putStapledInPlace(QString& error);
     // What the stapler was given: the copy in the temporary folder.
     QString m_stapleTarget;

@@ -191,7 +191,7 @@ void helperSelectorMenu::pointLink()
         }
     }
     QString error;
-    if (!Tarnkit::createSymbolicLink(theLink, target.nativePath(), error)) {
+    if (!Tarnkit::createSymbolicLinkIn(*shared, theLink.name(), target.nativePath(), error)) {
         Tarnkit::msgBoxError(QStringLiteral("There was an error creating the helper link"), error, kLocation);
         return;
     }

@@ -206,6 +206,46 @@ TEST_F(HeldFolderTest, OnlyTheHeldFolderGoesWhenEmpty)
     EXPECT_FALSE(QFileInfo::exists(sandbox().path("Above/Waiting")));
 }
 
+// A folder made unique beneath a held one is new, private and held; it goes
+// with everything in it (read-only folders included, a link in it as the
+// link) only while it is the folder at its name: one put in its place, or a
+// link there, is left with what it leads to.
+TEST_F(HeldFolderTest, AFolderMadeUniqueGoesWithItsContentsOnlyWhileItStands)
+{
+    ASSERT_TRUE(QDir().mkpath(sandbox().path("Above")));
+    write(sandbox().path("victim/theirs.txt"), "theirs");
+    auto above = HeldFolder::open(sandbox().path("Above"));
+    ASSERT_TRUE(above);
+    auto first = HeldFolder::makeUniqueSubFolder(*above, "kxTemp_1_");
+    auto second = HeldFolder::makeUniqueSubFolder(*above, "kxTemp_1_");
+    ASSERT_TRUE(first) << first.error().toStdString();
+    ASSERT_TRUE(second);
+    EXPECT_NE(first->name(), second->name());
+    EXPECT_TRUE(first->name().startsWith("kxTemp_1_"));
+    EXPECT_EQ(first->name().size(), QString("kxTemp_1_").size() + 6);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(first->path()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    EXPECT_FALSE(HeldFolder::makeUniqueSubFolder(*above, "a/b"));
+
+    const QString path = first->path();
+    write(path + "/Sample/Contents/Info.plist", "made");
+    ASSERT_TRUE(QFile::link(sandbox().path("victim"), path + "/Sample/out"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path + "/Sample/Contents").constData(), 0555), 0);
+    ASSERT_TRUE(QDir().rename(path, path + " moved"));
+    ASSERT_TRUE(QFile::link(sandbox().path("victim"), path));
+    EXPECT_FALSE(first->removeWithContents());
+    EXPECT_EQ(read(sandbox().path("victim/theirs.txt")), "theirs");
+    EXPECT_EQ(read(path + " moved/Sample/Contents/Info.plist"), "made");
+
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().rename(path + " moved", path));
+    EXPECT_TRUE(first->removeWithContents());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(read(sandbox().path("victim/theirs.txt")), "theirs");
+    EXPECT_TRUE(QFileInfo(second->path()).isDir());
+}
+
 // Run by the test below under the shim that takes away both the exchange and
 // the exclusive form of a rename: with the earlier item aside, something put
 // at the destination's name before the new item goes in stays, as the look

@@ -272,6 +272,49 @@ TEST_F(OwnWrites, AFreshFileOrARemovalTakesTheNameAsItself)
     ::close(held);
 }
 
+// The makers of a linked copy's items make only a new item at the name:
+// whatever stands there (a file, a folder, a link to a folder outside) is
+// refused and left as it was, nothing is made through a link, a name that
+// leaves the folder is refused, and a hard link to a link is the link itself.
+TEST_F(OwnWrites, ALinkedCopysMakersMakeOnlyANewItemAtTheName)
+{
+    const QString folder = sandbox().path("held");
+    const QString outside = sandbox().path("outside");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    write(sandbox().path("source.txt"), "shared");
+    ASSERT_EQ(::symlink("source.txt", native(sandbox().path("source link")).constData()), 0);
+    const int held = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const std::function<int(const QString&)> makers[] = {
+        [&](const QString& name) { return makeFolderIn(held, name, 0755); },
+        [&](const QString& name) { return makeHardLinkIn(held, name, sandbox().path("source.txt")); },
+        [&](const QString& name) { return makeSymbolicLinkIn(held, name, "../source.txt"); },
+    };
+    write(folder + "/file", "kept");
+    ASSERT_TRUE(QDir().mkpath(folder + "/folder"));
+    ASSERT_EQ(::symlink(native(outside).constData(), native(folder + "/link").constData()), 0);
+    for (int maker = 0; maker < 3; ++maker) {
+        SCOPED_TRACE(maker);
+        for (const char* taken : {"file", "folder", "link"})
+            EXPECT_EQ(makers[maker](taken), EEXIST) << taken;
+        for (const char* bad : {"", ".", "..", "link/inside", "../escaped"})
+            EXPECT_EQ(makers[maker](bad), EINVAL) << bad;
+        const QString name = QStringLiteral("new %1").arg(maker);
+        EXPECT_EQ(makers[maker](name), 0);
+        EXPECT_EQ(makers[maker](name), EEXIST);
+    }
+    EXPECT_EQ(read(folder + "/file"), "kept");
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(sandbox().path("escaped")));
+    EXPECT_TRUE(S_ISDIR(statusOf(folder + "/new 0").st_mode));
+    EXPECT_EQ(statusOf(folder + "/new 1").st_ino, statusOf(sandbox().path("source.txt")).st_ino);
+    EXPECT_EQ(QFile::symLinkTarget(folder + "/new 2"), sandbox().path("source.txt"));
+    EXPECT_EQ(makeHardLinkIn(held, "of a link", sandbox().path("source link")), 0);
+    EXPECT_EQ(statusOf(folder + "/of a link").st_ino, statusOf(sandbox().path("source link")).st_ino);
+    ::close(held);
+}
+
 // A file of the program's own on the Desktop is made only in the real
 // Desktop folder: a link in its place (to a folder of the user's, or to
 // nothing), a file there or another user's folder is refused in one line

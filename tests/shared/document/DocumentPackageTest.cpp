@@ -619,5 +619,30 @@ TEST_F(PackageTest, DocumentIconAliasIsKeptOrRenewed)
     EXPECT_EQ(Tarnkit::resolvedAliasPath(kx::FileItem(alias)), sandbox().path("Other.icns"));
 }
 
+// The icon's alias is written beneath the package held: a link put at its
+// name is replaced as the link, and the file it leads to stays as it was.
+TEST_F(PackageTest, ALinkAtTheIconAliasNameIsReplacedNotWrittenThrough)
+{
+    writeFile(package() + "/AppIcon.icns", "icns");
+    writeFile(sandbox().path("victim.txt"), "theirs");
+    auto document = kestrixDocument::create();
+    document->setFile(kx::FileItem(package()));
+    auto icon = std::make_shared<kxdBundleItem>();
+    icon->setPath("AppIcon.icns");
+    icon->setOptions(kxdBundleItem::kApplicationIcon | kxdBundleItem::kInsidePackage);
+    document->bundleContents()->append(icon);
+    QString error;
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    const QString alias = package() + "/documentIcon.icns";
+    ASSERT_TRUE(QFile::remove(alias));
+    ASSERT_TRUE(QFile::link(sandbox().path("victim.txt"), alias));
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo(alias).isSymLink());
+    EXPECT_EQ(Tarnkit::resolvedAliasPath(kx::FileItem(alias)), package() + "/AppIcon.icns");
+    QFile victim(sandbox().path("victim.txt"));
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), "theirs");
+}
+
 } // namespace
 } // namespace kxtest

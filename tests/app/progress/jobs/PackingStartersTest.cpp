@@ -34,6 +34,19 @@ public:
         queuedItems(jobs()).append(item);
         return employee;
     }
+    // The employee of a zip job that imports "libtool.dylib", signed beside
+    // the application, with its working folder prepared.
+    std::shared_ptr<workplace::packingEmployee> preparedToImport()
+    {
+        write(sandbox().path("In/libtool.dylib"), "signed beside");
+        auto item = record(kxdProgressItem::zip, "Sample.zip");
+        item->additionalItemsFromCodesign = {"libtool.dylib"};
+        auto employee = employeeFor(item);
+        QString reason;
+        EXPECT_TRUE(employee->prepareDestination());
+        EXPECT_TRUE(item->additionalItemsPrepareFolder(reason)) << reason.toStdString();
+        return employee;
+    }
     // The one error of the record, as "<code> <type> <message> | <file path>".
     static QString onlyError(const kxdProgressItem& item)
     {
@@ -200,17 +213,61 @@ TEST_F(PackingStartersTest, ZipArgumentsAndTheStagedItemsOfASingleExecutable)
 
 TEST_F(PackingStartersTest, ImportedItemsAreHardLinks)
 {
-    write(sandbox().path("In/libtool.dylib"), "signed beside");
-    auto item = record(kxdProgressItem::zip, "Sample.zip");
-    item->additionalItemsFromCodesign = {"libtool.dylib"};
-    auto employee = employeeFor(item);
-    ASSERT_TRUE(employee->prepareDestination());
-    QString reason;
-    ASSERT_TRUE(item->additionalItemsPrepareFolder(reason)) << reason.toStdString();
+    const auto employee = preparedToImport();
+    const auto item = employee->item;
+    ASSERT_FALSE(item->additionalItemsFolder.isNull());
     write(item->additionalItemsFolder.nativePath() + "/libtool.dylib", "stale");
     employee->importItemsFromCodeSign();
     EXPECT_EQ(inode(item->additionalItemsFolder.nativePath() + "/libtool.dylib"), inode(sandbox().path("In/libtool.dylib")));
     EXPECT_FALSE(logText().contains("⚠️")) << logText().toStdString();
+}
+
+// The items signed beside go in beneath the working folder held since its
+// making: a link put at the private folder's name afterwards leads nowhere
+// they are written, and what it leads to is left as it was.
+TEST_F(PackingStartersTest, ImportedItemsGoBeneathTheHeldWorkingFolder)
+{
+    write(sandbox().path("victim/Sample/theirs.txt"), "theirs");
+    const auto employee = preparedToImport();
+    const auto item = employee->item;
+    ASSERT_FALSE(item->additionalItemsFolder.isNull());
+    const QString staging = item->additionalItemsFolder.parent().nativePath();
+    ASSERT_TRUE(QDir().rename(staging, staging + " moved"));
+    ASSERT_TRUE(QFile::link(sandbox().path("victim"), staging));
+    employee->importItemsFromCodeSign();
+    EXPECT_EQ(QDir(sandbox().path("victim/Sample")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"theirs.txt"});
+    EXPECT_EQ(inode(staging + " moved/Sample/libtool.dylib"), inode(sandbox().path("In/libtool.dylib")));
+    // Nor does the clean-up go through the link.
+    item->additionalItemsCleanUp();
+    EXPECT_EQ(read(sandbox().path("victim/Sample/theirs.txt")), "theirs");
+}
+
+// A missing destination folder is made beneath its parent held: a link put
+// at the parent's name as the folder is made leads nowhere the folder or the
+// archive goes, and what it leads to is left as it was.
+TEST_F(PackingStartersTest, AMissingDestinationIsMadeBeneathItsHeldParent)
+{
+    replaceTool("/usr/bin/ditto", "echo zip > \"$out\"");
+    QDir().mkpath(sandbox().path("Above"));
+    QDir().mkpath(sandbox().path("victim"));
+    const QString made = sandbox().path("Above/New");
+    kx::FileItem::setFaultHook([this, made, swapped = false](const QString& operation, const QString& path) mutable {
+        if (operation == "create" && path == made && !swapped) {
+            swapped = true;
+            QDir().rename(sandbox().path("Above"), sandbox().path("Above moved"));
+            QFile::link(sandbox().path("victim"), sandbox().path("Above"));
+        }
+        return 0;
+    });
+    auto item = record(kxdProgressItem::zip, "Sample.zip");
+    item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDestinationOptions, 1);
+    item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDestinationPath, made);
+    jobs().addItem(item);
+    runUntilIdle();
+    kx::FileItem::setFaultHook(nullptr);
+    EXPECT_TRUE(QDir(sandbox().path("victim")).isEmpty());
+    EXPECT_EQ(read(sandbox().path("Above moved/New/Sample.zip")), "zip\n") << logText().toStdString();
 }
 
 TEST_F(PackingStartersTest, StagingFailureEndsTheZipJob)
