@@ -46,6 +46,12 @@ public:
     // holds, which `made` then tells.
     static Expected<HeldFolder> openSubFolder(const HeldFolder& parent, const QString& name, bool make = false,
                                               bool* made = nullptr);
+    // The folder at `path`, made first when missing, with the folders missing
+    // on its way (0755): the deepest one that stands is held as open() holds
+    // it, and each one below it is made and held beneath the one above
+    // (openSubFolder), so a link put at a name on the way after the walk
+    // began is refused, never followed. For a folder a command line names.
+    static Expected<HeldFolder> makeAndOpen(const QString& path);
 
     HeldFolder() = default;
     HeldFolder(HeldFolder&& other) noexcept;
