@@ -45,6 +45,16 @@ Expected<void> replaceIn(const QString& folder, const QString& name, QByteArrayV
     return held->replaceFile(name, bytes);
 }
 
+// The file the code was read from: a link at its name is followed as the read
+// followed it, so the ticket goes into the code that was read and the link
+// stays a link.
+QFileInfo readFrom(const QString& path)
+{
+    const QFileInfo named(path);
+    return QFileInfo(named.isSymLink() && !named.canonicalFilePath().isEmpty() ? named.canonicalFilePath()
+                                                                               : named.absoluteFilePath());
+}
+
 std::uint32_t bigEndian32(QByteArrayView bytes, qsizetype at)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
@@ -263,7 +273,7 @@ Expected<void> NotarizationTicket::staple(const QString& path, const QByteArray&
         appendBigEndian32(bytes, 1);
         appendBigEndian32(bytes, 1);
         appendBigEndian32(bytes, std::uint32_t(ticket.size()));
-        const QFileInfo package(code->path());
+        const QFileInfo package = readFrom(code->path());
         if (auto written = replaceIn(package.absolutePath(), package.fileName(), bytes); !written)
             return unexpected(QStringLiteral("the ticket cannot be written: %1").arg(written.error()));
         return {};
@@ -282,7 +292,7 @@ Expected<void> NotarizationTicket::staple(const QString& path, const QByteArray&
         return unexpected(QStringLiteral("the ticket does not fit in the room the image's signature reserved"));
     written.append(qsizetype(size) - written.size(), '\0');
     // Written into the image where it stands, in the room its signature holds.
-    const QFileInfo image(code->path());
+    const QFileInfo image = readFrom(code->path());
     auto folder = BeneathRoot::open(image.absolutePath());
     auto file = folder ? folder->openFileToEdit(image.fileName())
                        : Expected<std::unique_ptr<QFile>>(unexpected(folder.error()));
