@@ -18,7 +18,6 @@
 #include "shared/kit/PathTexts.h"
 #include "shared/protocol/HelperLineFormat.h"
 
-#include "platform/core/ByPath.h"
 #include "platform/core/CLocale.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RuntimeException.h"
@@ -158,8 +157,7 @@ const QList<CommandLineOption>& commandLineOptions()
               [](App& app, const QString& value) { app.refusedChannel = value; }),
         valued("-log",
                [](App& app, const QString& value) {
-                   const QString path = value.contains(QLatin1Char('~')) ? Tarnkit::expandTildeInPath(value) : value;
-                   app.logFile = kx::FileItem(path);
+                   app.nameLogFile(value.contains(QLatin1Char('~')) ? Tarnkit::expandTildeInPath(value) : value);
                }),
         words("-disable",
               {{{"overrides"}, [](App& app) { app.disableOverrides = true; }, "disabled", "bundle modifications"},
@@ -313,19 +311,29 @@ bool App::appendTextToFile(const kx::FileItem& file, const QString& text)
     // Only the user's own file of one name is appended to; a link, another
     // user's file or a file with other names at the name is passed over for
     // the next free name, and the run says which file it wrote.
-    KX_BY_PATH("the log the command line names, or the errors log on the Desktop: its folder held, the name judged without following a link")
-    auto opened = kx::system::openOwnFileToAppendAt(file.nativePath(), 0644);
-    KX_BY_PATH_END
+    std::shared_ptr<const kx::system::HeldFolder> folder;
+    QString name = file.name();
+    if (mlogFolder && file.nativePath() == mlogFolderHolds) {
+        folder = mlogFolder;
+    } else {
+        kx::Expected<kx::system::HeldFolder> held = kx::system::openFolderOf(file.nativePath(), name);
+        if (!held) {
+            mlastWriteError = held.error();
+            return false;
+        }
+        folder = std::make_shared<const kx::system::HeldFolder>(std::move(*held));
+    }
+    const auto opened = kx::system::openOwnFileToAppend(folder->descriptor(), name, 0644);
     if (!opened) {
-        mlastWriteError = opened.error();
+        mlastWriteError = folder->path() + QLatin1Char('/') + opened.error();
         return false;
     }
-    mlastWrittenFile = opened->written;
-    if (!opened->note.isEmpty()) {
-        std::fprintf(stderr, "kxhelper: %s\n", opened->note.toUtf8().constData());
+    mlastWrittenFile = folder->path() + QLatin1Char('/') + opened->name;
+    if (const QString note = kx::system::passedOverNote(folder->path(), *opened); !note.isEmpty()) {
+        std::fprintf(stderr, "kxhelper: %s\n", note.toUtf8().constData());
         std::fflush(stderr);
     }
-    if (const int error = kx::writeFully(opened->file.descriptor.get(), text.toUtf8()); error != 0) {
+    if (const int error = kx::writeFully(opened->descriptor.get(), text.toUtf8()); error != 0) {
         mlastWriteError = kx::systemErrorText(error);
         return false;
     }
@@ -493,7 +501,16 @@ void App::takeDocumentLogFile()
         return;
     const QString path = settings->value(QStringLiteral("debugLogPath")).toString().trimmed();
     if (!path.isEmpty())
-        logFile = kx::FileItem(path);
+        nameLogFile(path);
+}
+
+void App::nameLogFile(const QString& path)
+{
+    logFile = kx::FileItem(path);
+    QString name;
+    kx::Expected<kx::system::HeldFolder> folder = kx::system::openFolderOf(logFile.nativePath(), name);
+    mlogFolder = folder ? std::make_shared<const kx::system::HeldFolder>(std::move(*folder)) : nullptr;
+    mlogFolderHolds = logFile.nativePath();
 }
 
 void App::computeCopyArguments()

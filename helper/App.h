@@ -17,6 +17,7 @@
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Ref.h"
+#include "platform/system/HeldFolder.h"
 
 #include <QList>
 #include <QString>
@@ -217,6 +218,10 @@ public:
     QList<std::pair<QString, std::shared_ptr<halvaneOverride>>> hvCustomOverrides;
     std::shared_ptr<kxhelper::localizedLogging> log;
     kx::FileItem logFile;
+    // Names the log (the command line's, the document's) and holds its
+    // folder from now on: the log written at the run's end lands there even
+    // when a link was put at the folder's name meanwhile.
+    void nameLogFile(const QString& path);
     kx::FileItem finalDestination;
     // The destination sub-folder when it already held an earlier result: it
     // is renewed only once the new application is signed and verified.
@@ -281,6 +286,10 @@ private:
     QString mdocumentFoundHow;
     bool mopenDataFolderNamed = false; // a data folder others may write is named once a run
     QString mlastWriteError;
+    // logFile's folder, held when the log was named (none when it could not
+    // be: the append then holds it and says why it cannot).
+    std::shared_ptr<const kx::system::HeldFolder> mlogFolder;
+    QString mlogFolderHolds; // the log's path it was held for
     // Where the last append went (a name passed over gives the next free one).
     QString mlastWrittenFile;
     QString mlogTextInLogFile; // what writeToLog last put into logFile

@@ -85,10 +85,11 @@ namespace kxhelper {
 
 void installDictionaryWriter()
 {
-    Foundation::NSDictionary::setWriter([](const Foundation::NSDictionary& dictionary, const kx::FileItem& file,
-                                           std::int64_t format, QString& error) {
+    Foundation::NSDictionary::setWriter([](const Foundation::NSDictionary& dictionary,
+                                           const kx::Expected<Tarnkit::SavePlace>& place, std::int64_t format,
+                                           QString& error) {
         return Foundation::NSDictionary::atomicWrite(
-            dictionary, file, format, error, [](Foundation::NSDictionary::SaveStep step, const QString& text) {
+            dictionary, place, format, error, [](Foundation::NSDictionary::SaveStep step, const QString& text) {
                 QString prefix;
                 switch (step) {
                 case Foundation::NSDictionary::SaveStep::Serialise: prefix = QStringLiteral("error"); break;

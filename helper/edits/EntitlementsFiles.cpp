@@ -301,13 +301,15 @@ QByteArray entitlementsPrepare(const EditRun& run, const kx::FileItem& file, Fou
         if (!renamedOver)
             writeError = renamedOver.error();
     }
+    // The hash goes on the file just renamed in, beneath the same folder.
+    if (written)
+        Tarnkit::xattrSetIn(folder, file.name(), kEntitlementsHashAttribute, kx::MemoryBlock::fromBytes(hash));
     if (folder >= 0)
         ::close(folder);
     if (!written) {
         printFailure(QStringLiteral("Failed to create entitlement ") + writeError, QString(), file.nativePath());
         return {};
     }
-    Tarnkit::xattrSet(file.nativePath(), kEntitlementsHashAttribute, kx::MemoryBlock::fromBytes(hash));
     for (const QString& message : messages)
         run.printMessage(label, message);
     run.printMessage(label, QStringLiteral("Updated: ") + shortPath);

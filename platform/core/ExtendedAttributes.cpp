@@ -2,6 +2,11 @@
 
 #include "platform/core/AttributeStore.h"
 #include "platform/core/CLocale.h"
+#include "platform/core/ReadingOpen.h"
+
+#include <QFile>
+
+#include <fcntl.h>
 
 #include <sys/xattr.h>
 
@@ -162,9 +167,10 @@ QByteArray storedName(const QString& macName)
     return QByteArray(kPrefix) + macName.toUtf8();
 }
 
-Expected<QByteArray, Failure> get(const QString& path, const QString& name, Links links)
+namespace {
+
+Expected<QByteArray, Failure> getThrough(const Raw& raw, const QString& name)
 {
-    const Raw raw(path, links);
     // The pointer first: while a value moves into the store both can be there
     // for a moment, and the pointer is then the newer.
     const auto pointer = raw.read(pointerName(name));
@@ -178,6 +184,18 @@ Expected<QByteArray, Failure> get(const QString& path, const QString& name, Link
         return value;
     }
     return raw.read(storedName(name));
+}
+
+} // namespace
+
+Expected<QByteArray, Failure> get(const QString& path, const QString& name, Links links)
+{
+    return getThrough(Raw(path, links), name);
+}
+
+Expected<QByteArray, Failure> getOn(int descriptor, const QString& name)
+{
+    return getThrough(Raw(descriptor), name);
 }
 
 namespace {
@@ -244,6 +262,25 @@ Expected<void, Failure> remove(const QString& path, const QString& name, Links l
 Expected<void, Failure> removeOn(int descriptor, const QString& name)
 {
     return removeThrough(Raw(descriptor), name);
+}
+
+FileDescriptor openForAttributes(int folder, const QString& item)
+{
+    if (item.isEmpty() || item == QLatin1String(".") || item == QLatin1String("..") || item.contains(QLatin1Char('/'))) {
+        errno = EINVAL;
+        return FileDescriptor(-1);
+    }
+    return FileDescriptor(
+        openReadOnly(folder, QFile::encodeName(item).constData(), O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+}
+
+Expected<void, Failure> setIn(int folder, const QString& item, const QString& name, const QByteArray& value,
+                              WriteMode mode)
+{
+    const FileDescriptor opened = openForAttributes(folder, item);
+    if (!opened.valid())
+        return failure(errno);
+    return setOn(opened.get(), name, value, mode);
 }
 
 Expected<QStringList, Failure> list(const QString& path, Links links)

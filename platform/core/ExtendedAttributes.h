@@ -15,6 +15,7 @@
 #pragma once
 
 #include "platform/core/Expected.h"
+#include "platform/core/FileDescriptor.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,6 +50,18 @@ Expected<void, Failure> remove(const QString& path, const QString& name, Links l
 Expected<void, Failure> setOn(int descriptor, const QString& name, const QByteArray& value,
                               WriteMode mode = WriteMode::Any);
 Expected<void, Failure> removeOn(int descriptor, const QString& name);
+// get on the item open at `descriptor`.
+Expected<QByteArray, Failure> getOn(int descriptor, const QString& name);
+
+// The item `item` (one name) beneath the held folder open at `folder`, open
+// for its attributes: a link at the name is not followed (ELOOP: what it
+// leads to is not the item named), a device or a pipe is not waited on, and
+// a name of more than one component is refused (EINVAL). Invalid with errno
+// set otherwise.
+FileDescriptor openForAttributes(int folder, const QString& item);
+// setOn on that item, through the one descriptor opened for it.
+Expected<void, Failure> setIn(int folder, const QString& item, const QString& name, const QByteArray& value,
+                              WriteMode mode = WriteMode::Any);
 
 // macOS names of the attributes present, stored ones under their own names
 // (attributes outside "user." are not ours to show).

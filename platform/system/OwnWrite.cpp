@@ -66,14 +66,16 @@ QString refusalOf(const QString& name)
     return {};
 }
 
-QString noteOf(const QString& folderPath, const OwnWriteFile& file)
+} // namespace
+
+QString passedOverNote(const QString& folderPath, const OwnWriteFile& file)
 {
     if (file.passedOver.isEmpty())
         return {};
     return QStringLiteral("wrote %1/%2 (passed over %3)").arg(folderPath, file.name, file.passedOver.join(QStringLiteral("; ")));
 }
 
-Expected<HeldFolder> folderOf(const QString& path, QString& name)
+Expected<HeldFolder> openFolderOf(const QString& path, QString& name)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     name = path.mid(slash + 1);
@@ -82,8 +84,6 @@ Expected<HeldFolder> folderOf(const QString& path, QString& name)
         return openDesktop();
     return HeldFolder::open(folder);
 }
-
-} // namespace
 
 Expected<HeldFolder> openDesktop()
 {
@@ -341,7 +341,7 @@ template <typename Step>
 Expected<OwnWriteAt> atFolderOf(const QString& path, Step step)
 {
     QString name;
-    auto folder = folderOf(path, name);
+    auto folder = openFolderOf(path, name);
     if (!folder)
         return unexpected(folder.error());
     auto file = step(folder->descriptor(), name);
@@ -349,7 +349,7 @@ Expected<OwnWriteAt> atFolderOf(const QString& path, Step step)
         return unexpected(folder->path() + QLatin1Char('/') + file.error());
     OwnWriteAt at{std::move(*file), {}, {}};
     at.written = folder->path() + QLatin1Char('/') + at.file.name;
-    at.note = noteOf(folder->path(), at.file);
+    at.note = passedOverNote(folder->path(), at.file);
     return at;
 }
 

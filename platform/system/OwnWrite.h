@@ -103,6 +103,14 @@ Expected<HeldFolder> openTemporaryFolder();
 // location nothing is written at, never to act on.
 QString temporaryFolderName();
 
+// The folder that holds `path`, held (the Desktop as openDesktop holds it
+// when it is that folder), with `path`'s name in it set in `name`: for a file
+// named by path, held where it is named.
+Expected<HeldFolder> openFolderOf(const QString& path, QString& name);
+// "wrote <folder>/<name> (passed over <why>; …)" when `file` took the place
+// of names passed over; empty when the name itself was written.
+QString passedOverNote(const QString& folderPath, const OwnWriteFile& file);
+
 // The held folder of `path`'s folder and `path`'s name in it, then the
 // same: for a file the caller names by path. The path written to is
 // `written`, and a line that says which name was passed over and why is

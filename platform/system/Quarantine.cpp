@@ -1,6 +1,5 @@
 #include "platform/system/Quarantine.h"
 
-#include "platform/core/ByPath.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ExtendedAttributes.h"
 
@@ -31,13 +30,9 @@ bool wasWritten(const kx::Expected<void, kx::xattr::Failure>& written, QString& 
 
 } // namespace
 
-bool setProperties(const kx::FileItem& file, const Properties& properties, QString& error)
+bool setPropertiesIn(int folder, const QString& item, const Properties& properties, QString& error)
 {
-    const QByteArray value = valueOf(properties);
-    KX_BY_PATH("the mark the person adds from a row's menu to the item the row shows, named by path; no descriptor of it is held")
-    const auto written = kx::xattr::set(file.nativePath(), QString::fromLatin1(kAttributeName), value);
-    KX_BY_PATH_END
-    return wasWritten(written, error);
+    return wasWritten(kx::xattr::setIn(folder, item, QString::fromLatin1(kAttributeName), valueOf(properties)), error);
 }
 
 bool setPropertiesOn(int descriptor, const Properties& properties, QString& error)

@@ -27,9 +27,11 @@ struct Properties {
     QString originURL;
 };
 
-// False with the system's description in `error` when the attribute cannot be
-// written (a file system without extended attributes, a file that vanished).
-bool setProperties(const kx::FileItem& file, const Properties& properties, QString& error);
+// Marks `item` (one name) beneath the held folder open at `folder`, opened
+// without following a link (a link at the name is refused). False with the
+// system's description in `error` when the attribute cannot be written (a
+// file system without extended attributes, a file that vanished).
+bool setPropertiesIn(int folder, const QString& item, const Properties& properties, QString& error);
 // The same on the file open at `descriptor`: the mark goes on the file that
 // was written, whatever its name leads to by now.
 bool setPropertiesOn(int descriptor, const Properties& properties, QString& error);

@@ -51,8 +51,16 @@ bool kestrixDocument::save(QString& error, QStringList* notKept)
         root->value(key, value.get());
 
     // The settings file is the person's: written where it is when a new
-    // file could not keep its other names, owner or group.
-    if (!root->writeToOpenedFile(settingsFile, std::int64_t(Foundation::NSPropertyListXMLFormat_v1_0), error, notKept))
+    // file could not keep its other names, owner or group, and beneath the
+    // package as held, so a link put at the package's name is not saved into.
+    kx::Expected<kx::system::HeldFolder> held = DataFolderPlaces::hold(package, false);
+    if (!held) {
+        error = held.error();
+        return false;
+    }
+    const Tarnkit::SavePlace place =
+        Tarnkit::SavePlace::in(std::make_shared<const kx::system::HeldFolder>(std::move(*held)), kSettingsFile);
+    if (!root->writeToOpenedFile(place, std::int64_t(Foundation::NSPropertyListXMLFormat_v1_0), error, notKept))
         return false;
     noteSettingsFileTime();
 

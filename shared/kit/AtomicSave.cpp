@@ -1,6 +1,8 @@
 #include "shared/kit/AtomicSave.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/RuntimeException.h"
+#include "platform/core/WriteFully.h"
 #include "shared/bridge/FileManager.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/KitStartup.h"
@@ -298,6 +300,21 @@ bool atomicSaveBytes(const kx::FileItem& destination, const QByteArray& bytes, Q
         return false;
     }
     return atomicSaveBytes(*place, bytes, error, otherNames, notKept);
+}
+
+void atomicSaveWrite(const kx::system::HeldFolder& staging, const QString& name, const QByteArray& bytes)
+{
+    const QString path = staging.path() + u'/' + name;
+    const auto raise = [&](int error) { throw kx::IOException(systemText(error) + QStringLiteral(": ") + path, error); };
+    if (const int fault = kx::FileItem::injectedFault(QStringLiteral("write"), path))
+        raise(fault);
+    kx::Expected<kx::FileDescriptor> made = kx::system::createNewFileIn(staging.descriptor(), name, 0666);
+    if (!made)
+        raise(errno ? errno : EIO);
+    if (const int failed = kx::writeFully(made->get(), bytes))
+        raise(failed);
+    if (::fsync(made->get()) != 0)
+        raise(errno);
 }
 
 bool mayChangeInPlace(const kx::FileItem& file)

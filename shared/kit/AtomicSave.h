@@ -128,6 +128,12 @@ bool mayChangeInPlace(const kx::FileItem& file);
 // "Destination: " and "Temp: " say which step failed, for logs only.
 QString saveLocationReason(const QString& error);
 
+// Writes `bytes` as the new item `name` in the held staging folder: made
+// there (never through a link at the name), written whole and flushed. The
+// "write" fault is asked for its path first. Raises kx::IOException
+// ("<reason>: <path>" with the errno) as the file streams do.
+void atomicSaveWrite(const kx::system::HeldFolder& staging, const QString& name, const QByteArray& bytes);
+
 // Removes a save that was abandoned before its swap: the partly written
 // item `name` in the held staging folder and the folder itself (when empty).
 // A partly written file holds nothing worth keeping.

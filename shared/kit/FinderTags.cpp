@@ -3,13 +3,11 @@
 #include "platform/core/CLocale.h"
 #include "shared/kit/FileNames.h"
 
-#include "platform/core/ByPath.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
-
-#include <QFileInfo>
+#include "platform/system/HeldFolder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -25,19 +23,17 @@ QString couldNotSave(const kx::FileItem& file, const QString& reason)
 
 } // namespace
 
-bool tagsSet(const kx::FileItem& file, const QStringList& names, QString& error)
+bool tagsSetIn(int folder, const kx::FileItem& file, const QStringList& names, QString& error)
 {
-    requireItem(file, "Tarnkit.tagsSet");
-    const QString path = file.nativePath();
+    requireItem(file, "Tarnkit.tagsSetIn");
     const QString attribute = QString::fromLatin1(kUserTagsAttribute);
-    if (!QFileInfo::exists(path)) {
-        error = couldNotSave(file, kx::systemErrorText(ENOENT));
+    const kx::FileDescriptor item = kx::xattr::openForAttributes(folder, file.name());
+    if (!item.valid()) {
+        error = couldNotSave(file, kx::systemErrorText(errno));
         return false;
     }
     if (names.isEmpty()) {
-        KX_BY_PATH("the Finder tags of the item the person tags, named by path; no descriptor of it is held")
-        const auto removed = kx::xattr::remove(path, attribute);
-        KX_BY_PATH_END
+        const auto removed = kx::xattr::removeOn(item.get(), attribute);
         if (!removed && removed.error().error != ENODATA) {
             error = couldNotSave(file, removed.error().message);
             return false;
@@ -52,14 +48,23 @@ bool tagsSet(const kx::FileItem& file, const QStringList& names, QString& error)
         error = couldNotSave(file, bytes.error()->localizedDescription());
         return false;
     }
-    KX_BY_PATH("the Finder tags of the item the person tags, named by path; no descriptor of it is held")
-    const auto written = kx::xattr::set(path, attribute, bytes.value());
-    KX_BY_PATH_END
+    const auto written = kx::xattr::setOn(item.get(), attribute, bytes.value());
     if (!written) {
         error = couldNotSave(file, written.error().message);
         return false;
     }
     return true;
+}
+
+bool tagsSet(const kx::FileItem& file, const QStringList& names, QString& error)
+{
+    requireItem(file, "Tarnkit.tagsSet");
+    const kx::Expected<kx::system::HeldFolder> folder = kx::system::HeldFolder::open(file.parent().nativePath());
+    if (!folder) {
+        error = couldNotSave(file, folder.error());
+        return false;
+    }
+    return tagsSetIn(folder->descriptor(), file, names, error);
 }
 
 } // namespace Tarnkit

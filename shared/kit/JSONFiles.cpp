@@ -4,16 +4,10 @@
 #include "shared/kit/FileNames.h"
 #include "shared/kit/IOExceptionMessage.h"
 
-#include "platform/core/ByPath.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/TextInputStream.h"
-#include "platform/core/TextOutputStream.h"
 #include "platform/system/AtomicReplace.h"
-
-#include <QDir>
-#include <QFile>
-
-#include <cstdlib>
+#include "platform/system/HeldFolder.h"
 
 namespace Tarnkit {
 
@@ -23,52 +17,44 @@ namespace {
 // destination's volume gives none. A fixed name straight in that shared
 // folder could meet another save's file or a link planted there; the folder
 // is held as every staging folder is, so no clean-up takes it while in use.
-kx::FileItem privateTemporaryFolder()
+std::shared_ptr<kx::system::HeldFolder> privateTemporaryFolder()
 {
     const kx::Expected<QString> folder = kx::system::temporaryStagingFolder();
-    return folder ? kx::FileItem(*folder) : kx::FileItem();
+    if (!folder)
+        return {};
+    kx::Expected<kx::system::HeldFolder> held = kx::system::HeldFolder::open(*folder);
+    return held ? std::make_shared<kx::system::HeldFolder>(std::move(*held)) : nullptr;
 }
 
 } // namespace
 
-bool writeToFile(const kx::JSONItem& item, const kx::FileItem& file, QString& error, bool compact)
+bool writeToFile(const kx::JSONItem& item, const SavePlace& place, QString& error, bool compact)
 {
     if (item.isNull())
         throw kx::NilObjectException(QStringLiteral("Tarnkit.writeToFile: the JSON item is nil."));
+    kx::FileItem file = place.item();
     requireItem(file, "Tarnkit.writeToFile");
     const QString errorBefore = error;
 
-    KX_BY_PATH("the file the caller names by path (a JSON file of any caller's)")
-    kx::FileItem folder = atomicSaveLocation(file, true, error);
-    KX_BY_PATH_END
+    std::shared_ptr<kx::system::HeldFolder> staging = atomicSaveLocation(place, error);
     const bool hidden = file.extensionHidden();
-    if (!folder) {
-        folder = privateTemporaryFolder();
-        if (!folder)
+    if (!staging) {
+        staging = privateTemporaryFolder();
+        if (!staging)
             return false;
     }
-    const kx::FileItem temporary = folder.child(file.name());
+    const kx::FileItem temporary(staging->path() + u'/' + place.name);
 
     try {
         kx::JSONItem handle = item;   // shares the item: the flag stays set on it
         handle.setCompact(compact);
-        const QString text = handle.toString();
-        KX_BY_PATH("the new file in the save's own temporary folder, made by this save on the destination's volume")
-        kx::TextOutputStream out = kx::TextOutputStream::create(temporary);
-        KX_BY_PATH_END
-        out.write(text);
-        out.close();
-        KX_BY_PATH("the file the caller names by path; the swap holds its folder")
-        const bool swapped = atomicSaveReplace(file, temporary, error, true);
-        KX_BY_PATH_END
-        kx::FileItem target = file;
-        KX_BY_PATH("the Finder flag of the file this save replaced, named by path as the save is")
-        if (target.exists() && target.extensionHidden() != hidden)
-            target.setExtensionHidden(hidden);
-        KX_BY_PATH_END
+        atomicSaveWrite(*staging, place.name, handle.toString().toUtf8());
+        const bool swapped = atomicSaveReplace(place, *staging, error, true);
+        if (file.exists() && file.extensionHidden() != hidden)
+            file.setExtensionHiddenIn(place.folder->descriptor(), hidden);
         if (!swapped) {
             // Nothing here is shown to the user, so a kept copy would only be litter.
-            Tarnkit::atomicSaveDiscard(temporary);
+            atomicSaveDiscard(*staging, place.name);
             return false;
         }
         error = errorBefore;
@@ -78,7 +64,7 @@ bool writeToFile(const kx::JSONItem& item, const kx::FileItem& file, QString& er
     } catch (const kx::JSONException& failure) {
         error = QString::number(failure.errorNumber()) + u' ' + failure.message();
     }
-    Tarnkit::atomicSaveDiscard(temporary);
+    atomicSaveDiscard(*staging, place.name);
     return false;
 }
 

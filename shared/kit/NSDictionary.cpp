@@ -7,8 +7,6 @@
 #include "shared/kit/FinderActions.h"
 #include "shared/kit/IOExceptionMessage.h"
 
-#include "platform/core/BinaryStream.h"
-#include "platform/core/ByPath.h"
 #include "platform/core/RuntimeException.h"
 
 #include <mutex>
@@ -75,21 +73,49 @@ std::shared_ptr<NSMutableDictionary> NSDictionary::mutableCopy() const
     return std::make_shared<NSMutableDictionary>(copy.leak(), false);
 }
 
+namespace {
+
+// The place of a file named by path, its folder held now.
+kx::Expected<Tarnkit::SavePlace> placeOf(const kx::FileItem& file)
+{
+    Tarnkit::requireItem(file, "NSDictionary.writeToFile");
+    return Tarnkit::SavePlace::of(file);
+}
+
+bool saveAt(const NSDictionary& dictionary, const kx::Expected<Tarnkit::SavePlace>& place, std::int64_t format,
+            QString& error, Tarnkit::OtherNames otherNames = Tarnkit::OtherNames::Break, QStringList* notKept = nullptr)
+{
+    if (place)
+        Tarnkit::requireItem(place->item(), "NSDictionary.writeToFile");
+    if (notKept)
+        notKept->clear();
+    if (const NSDictionary::Writer writer = installedWriter())
+        return writer(dictionary, place, format, error);
+    return NSDictionary::atomicWrite(dictionary, place, format, error, {}, otherNames, notKept);
+}
+
+} // namespace
+
+bool NSDictionary::writeToFile(const Tarnkit::SavePlace& place, std::int64_t format, QString& error) const
+{
+    return saveAt(*this, place, format, error);
+}
+
 bool NSDictionary::writeToFile(const kx::FileItem& file, std::int64_t format, QString& error) const
 {
-    if (const Writer writer = installedWriter())
-        return writer(*this, file, format, error);
-    return atomicWrite(*this, file, format, error);
+    return saveAt(*this, placeOf(file), format, error);
+}
+
+bool NSDictionary::writeToOpenedFile(const Tarnkit::SavePlace& place, std::int64_t format, QString& error,
+                                     QStringList* notKept) const
+{
+    return saveAt(*this, place, format, error, Tarnkit::OtherNames::Keep, notKept);
 }
 
 bool NSDictionary::writeToOpenedFile(const kx::FileItem& file, std::int64_t format, QString& error,
                                      QStringList* notKept) const
 {
-    if (notKept)
-        notKept->clear();
-    if (const Writer writer = installedWriter())
-        return writer(*this, file, format, error);
-    return atomicWrite(*this, file, format, error, {}, Tarnkit::OtherNames::Keep, notKept);
+    return saveAt(*this, placeOf(file), format, error, Tarnkit::OtherNames::Keep, notKept);
 }
 
 void NSDictionary::setWriter(Writer writer)
@@ -98,11 +124,12 @@ void NSDictionary::setWriter(Writer writer)
     writerSlot() = std::move(writer);
 }
 
-bool NSDictionary::atomicWrite(const NSDictionary& dictionary, const kx::FileItem& file, std::int64_t format,
-                               QString& error, const SaveFailureReporter& report, Tarnkit::OtherNames otherNames,
-                               QStringList* notKept)
+bool NSDictionary::atomicWrite(const NSDictionary& dictionary, const kx::Expected<Tarnkit::SavePlace>& place,
+                               std::int64_t format, QString& error, const SaveFailureReporter& report,
+                               Tarnkit::OtherNames otherNames, QStringList* notKept)
 {
-    Tarnkit::requireItem(file, "NSDictionary.writeToFile");
+    if (place)
+        Tarnkit::requireItem(place->item(), "NSDictionary.writeToFile");
     auto fail = [&](SaveStep step) {
         if (report)
             report(step, error);
@@ -116,35 +143,32 @@ bool NSDictionary::atomicWrite(const NSDictionary& dictionary, const kx::FileIte
         return fail(SaveStep::Serialise);
     }
 
-    KX_BY_PATH("the property list the caller names by path (a file of any caller's)")
-    const kx::FileItem folder = Tarnkit::atomicSaveLocation(file, true, error);
-    KX_BY_PATH_END
-    if (!folder)
+    if (!place) {
+        error = place.error();
+        return fail(SaveStep::Location);
+    }
+    const kx::FileItem file = place->item();
+    const std::shared_ptr<kx::system::HeldFolder> staging = Tarnkit::atomicSaveLocation(*place, error);
+    if (!staging)
         return fail(SaveStep::Location);
 
-    const kx::FileItem temporary = folder.child(file.name());
+    const QString temporary = staging->path() + u'/' + place->name;
     try {
-        KX_BY_PATH("the new file in the save's own temporary folder, made by this save on the destination's volume")
-        kx::BinaryStream out = kx::BinaryStream::create(temporary);
-        KX_BY_PATH_END
-        out.write(data.toByteArray());
-        out.close();
+        Tarnkit::atomicSaveWrite(*staging, place->name, data.toByteArray());
     } catch (const kx::IOException& failure) {
         // Told of the user's file: the staging place is ours, gone with the
         // failed write, and the file itself keeps its old content.
         QString message = failure.message();
-        message.replace(temporary.nativePath(), file.nativePath());
+        message.replace(temporary, file.nativePath());
         error = Tarnkit::IOExceptionMessageMake(kx::IOException(message, failure.errorNumber()), file);
-        Tarnkit::atomicSaveDiscard(temporary);
+        Tarnkit::atomicSaveDiscard(*staging, place->name);
         return fail(SaveStep::IOFailure);
     }
-    KX_BY_PATH("the property list the caller names by path; the swap holds its folder")
-    if (Tarnkit::atomicSaveReplace(file, temporary, error, true, otherNames, notKept))
+    if (Tarnkit::atomicSaveReplace(*place, *staging, error, true, otherNames, notKept))
         return true;
-    KX_BY_PATH_END
     // The temporary file holds the complete new content: show the user where.
     fail(SaveStep::Swap);
-    Tarnkit::showInFinder(temporary);
+    Tarnkit::showInFinder(kx::FileItem(temporary));
     return false;
 }
 

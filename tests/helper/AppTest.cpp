@@ -9,6 +9,9 @@
 
 #include "tests/helper/HelperTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace kxtest {
 namespace {
 
@@ -31,6 +34,25 @@ TEST_F(SessionLogTest, TwoRunsAppendToOneLogFileAndAnUnwritableOneIsNoFailure)
     EXPECT_NO_THROW(App::instance().writeToLog());
     App::instance().logFile = {};
     EXPECT_THROW(App::instance().writeToLog(), kx::NilObjectException);
+}
+
+TEST_F(SessionLogTest, TheNamedLogLandsInItsFolderAsHeldWhenTheFolderIsSwappedForALinkDuringTheRun)
+{
+    const QString folder = sandbox().path("logs");
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(victim));
+    App::resetInstance();
+    App& app = App::instance();
+    app.nameLogFile(folder + "/run.log");   // as -log names it
+
+    ASSERT_TRUE(QDir().rename(folder, sandbox().path("logs moved")));
+    ASSERT_TRUE(QFile::link(victim, folder));
+    app.printMessage(QStringLiteral("run"), QStringLiteral("held"));
+    app.writeToLog();
+    EXPECT_TRUE(QString::fromUtf8(readFile(sandbox().path("logs moved/run.log"))).contains(QStringLiteral("held")));
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    App::resetInstance();
 }
 
 TEST_F(SessionLogTest, PrintErrorGoesToTheLogAndToStandardOutput)

@@ -22,4 +22,34 @@ inline kx::FileItem::FaultHook swapForLinkOnFirst(const QString& operation, cons
     };
 }
 
+// The three places of such a test beneath `root`: "Chosen", the folder the
+// code under test holds, made; "Aside", where it goes; and "Victim", where
+// the link put at its name leads, made, holding the file `name` with `bytes`
+// when a name is given.
+struct SwapPlaces {
+    QString folder;
+    QString aside;
+    QString victim;
+    bool swapped = false;
+
+    kx::FileItem::FaultHook onFirst(const QString& operation)
+    {
+        return swapForLinkOnFirst(operation, folder, aside, victim, swapped);
+    }
+};
+
+inline SwapPlaces swapPlacesIn(const QString& root, const QString& name = {}, const QByteArray& bytes = {})
+{
+    const QString clean = QDir::cleanPath(root);
+    SwapPlaces places{clean + QStringLiteral("/Chosen"), clean + QStringLiteral("/Aside"), clean + QStringLiteral("/Victim")};
+    QDir().mkpath(places.folder);
+    QDir().mkpath(places.victim);
+    if (!name.isEmpty()) {
+        QFile file(places.victim + u'/' + name);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+    return places;
+}
+
 } // namespace kxtest

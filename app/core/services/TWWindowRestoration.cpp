@@ -445,17 +445,21 @@ void TWWindowRestoration::writeState(const kx::JSONItem& state)
     const kx::FileItem file = windowDataFile(errorText);
     if (file) {
         // The seal is over the text written here, not over whatever stands
-        // at the name by the time it is made.
+        // at the name by the time it is made; the save and the seal both go
+        // beneath the one hold of the state folder.
         kx::JSONItem compact = state;
         compact.setCompact(true);
         const QByteArray bytes = compact.toString().toUtf8();
         QString writeError;
-        if (!Tarnkit::writeToFile(state, file, writeError, true)) {
+        auto held = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport);
+        const auto folder = held ? std::make_shared<const kx::system::HeldFolder>(std::move(*held)) : nullptr;
+        if (!folder) {
+            errorText = QStringLiteral("Failed to write the data to the file: ") + file.nativePath() + u'\n'
+                      + held.error().line;
+        } else if (!Tarnkit::writeToFile(state, Tarnkit::SavePlace::in(folder, kStateFileName), writeError, true)) {
             errorText = QStringLiteral("Failed to write the data to the file: ") + file.nativePath() + u'\n' + writeError;
-        } else if (const auto held = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport); !held) {
-            errorText = QStringLiteral("Failed to seal the file: ") + file.nativePath();
         } else if (const kx::Expected<void> sealed
-                   = Tarnkit::SealedOwnFile::sealWritten(held->descriptor(), kStateFileName, kSealKind, bytes);
+                   = Tarnkit::SealedOwnFile::sealWritten(folder->descriptor(), kStateFileName, kSealKind, bytes);
                    !sealed) {
             errorText = QStringLiteral("Failed to seal the file: ") + file.nativePath() + u'\n' + sealed.error();
         }

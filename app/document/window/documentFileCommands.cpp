@@ -224,14 +224,15 @@ bool documentFileCommands::FileRename()
     }
 
     const kx::FileItem renamed = current.parent().child(newName);
+    // Beneath the package's folder, held: a change of case only renames the
+    // package in place, anything else at the new name stays, and the Finder
+    // flag goes on the package renamed there, never through a link.
+    const auto folder = kx::system::HeldFolder::open(current.parent().nativePath());
+    if (!folder) {
+        Tarnkit::msgBoxError(kRenameFailed, folder.error(), QStringLiteral("scriptEditorV4RG2.FileRename"));
+        return true;
+    }
     if (renamed.nativePath() != current.nativePath()) {
-        // Beneath the package's folder, held: a change of case only renames
-        // the package in place, and anything else at the new name stays.
-        const auto folder = kx::system::HeldFolder::open(current.parent().nativePath());
-        if (!folder) {
-            Tarnkit::msgBoxError(kRenameFailed, folder.error(), QStringLiteral("scriptEditorV4RG2.FileRename"));
-            return true;
-        }
         const int failed = kx::system::renameOwnName(folder->descriptor(), current.name(), newName, false);
         if (failed == EEXIST || failed == ENOTEMPTY) {
             Tarnkit::msgBoxError(kRenameFailed,
@@ -244,9 +245,7 @@ bool documentFileCommands::FileRename()
             return true;
         }
     }
-    KX_BY_PATH("the Finder flag of the document the person renamed, renamed by path just above")
-    kx::FileItem(renamed).setExtensionHidden(!extensionGiven);
-    KX_BY_PATH_END
+    kx::FileItem(renamed).setExtensionHiddenIn(folder->descriptor(), !extensionGiven);
     document()->setFile(renamed);
     m_saving.bindToPackage();
     return true;

@@ -15,11 +15,12 @@
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/gui/IOExceptionDialog.h"
 
-#include "platform/core/ByPath.h"
+#include "platform/core/CLocale.h"
 #include "platform/core/RuntimeException.h"
-#include "platform/core/TextOutputStream.h"
+#include "platform/core/WriteFully.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/system/HeldFolder.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/Workspace.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
@@ -32,6 +33,8 @@
 #include "platform/ui/windows/Window.h"
 
 #include <QDir>
+
+#include <cerrno>
 
 namespace {
 
@@ -305,20 +308,24 @@ void scriptingOptions401::writeBuildPressed(const QString& projectPath)
 {
     const kx::FileItem project(projectPath);
     const kx::FileItem folder = project.parent().child(buildScripts::kScriptsFolder);
-    // Made beneath the project's folder, held, never through a link at its
-    // name; a failure to make it shows when the file is created.
-    if (!folder.exists()) {
-        if (auto above = kx::system::HeldFolder::open(project.parent().nativePath()))
-            (void)kx::system::HeldFolder::openSubFolder(*above, folder.name(), true);
-    }
     const kx::FileItem file = folder.child(buildScripts::kBuildPressedFile);
     const QString text = buildScripts::filledNow(buildScripts::buildPressedTemplate());
     try {
-        KX_BY_PATH("the build-script file written into the scripts folder beside the project the person chose")
-        kx::TextOutputStream stream = kx::TextOutputStream::create(file);
-        KX_BY_PATH_END
-        stream.write(text);
-        stream.close();
+        // Made beneath the project's folder, held, and written beneath the
+        // scripts folder held there: a link at either name is never written
+        // through, and what stood at the file's name goes as itself.
+        auto above = kx::system::HeldFolder::open(project.parent().nativePath());
+        auto scripts = above ? kx::system::HeldFolder::openSubFolder(*above, folder.name(), true)
+                             : kx::Expected<kx::system::HeldFolder>(kx::unexpected(above.error()));
+        if (!scripts)
+            throw kx::IOException(scripts.error(), ENOTDIR);
+        int error = kx::FileItem::injectedFault(QStringLiteral("write"), file.nativePath());
+        if (error == 0) {
+            auto made = kx::system::createFreshFileIn(scripts->descriptor(), file.name());
+            error = made ? kx::writeFully(made->get(), text.toUtf8()) : (errno ? errno : EIO);
+        }
+        if (error != 0)
+            throw kx::IOException(kx::systemErrorText(error) + QStringLiteral(": ") + file.nativePath(), error);
     } catch (const kx::IOException& failure) {
         QWidget* parent = maddBuildPressedScript->window() ? maddBuildPressedScript->window()->widget() : nullptr;
         Tarnkit::IOExceptionDialogShow(failure, file, Tarnkit::kIOExceptionDialogActionCreate(),

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -68,6 +69,24 @@ bool renameItem(const kx::system::HeldFolder& folder, const kx::FileItem& from, 
         return true;
     error = systemError(failed);
     return false;
+}
+
+// The new folder `folder` made beneath the held `above` and held in turn (a
+// link put at its name meanwhile is refused); none with `error` set.
+std::optional<kx::system::HeldFolder> madeFolderIn(const kx::system::HeldFolder& above, const kx::FileItem& folder,
+                                                   QString& error)
+{
+    kx::FileItem made = folder;
+    if (!made.createFolderIn(above.descriptor())) {
+        error = systemError(made.lastErrno());
+        return std::nullopt;
+    }
+    auto held = kx::system::HeldFolder::openSubFolder(above, folder.name());
+    if (!held) {
+        error = held.error();
+        return std::nullopt;
+    }
+    return std::move(*held);
 }
 
 void removeQuietly(const kx::FileItem& item)
@@ -203,26 +222,27 @@ bool helpBookMaker::make()
 
     // The old book stays in place until the new one is complete.
     const bool extensionHidden = destination.exists() && destination.extensionHidden();
-    const kx::FileItem staging = freshSibling(destination, QStringLiteral("building"));
-    kx::FileItem book = staging;
-    KX_BY_PATH("the book's staging folder beside the book the person builds, named by path as the copies into it are")
-    const bool made = book.createFolder();
-    KX_BY_PATH_END
-    if (!made) {
-        errorMessage = systemError(book.lastErrno());
-        return false;
-    }
-    KX_BY_PATH("the book's staging folder beside the book the person builds, named by path as the copies into it are")
-    book.setExtensionHidden(extensionHidden);
-    KX_BY_PATH_END
-    // The swap below renames beneath the folder the staging folder was made in.
+    // The staging folder is made, flagged and held beneath the book's folder,
+    // held, and the swap below renames beneath it too.
     const auto parent = kx::system::HeldFolder::open(destination.parent().nativePath());
     if (!parent) {
         errorMessage = parent.error();
+        return false;
+    }
+    const kx::FileItem staging = freshSibling(destination, QStringLiteral("building"));
+    kx::FileItem book = staging;
+    if (!book.createFolderIn(parent->descriptor())) {
+        errorMessage = systemError(book.lastErrno());
+        return false;
+    }
+    book.setExtensionHiddenIn(parent->descriptor(), extensionHidden);
+    const auto held = kx::system::HeldFolder::openSubFolder(*parent, staging.name());
+    if (!held) {
+        errorMessage = held.error();
         removeQuietly(staging);
         return false;
     }
-    if (!build(staging)) {
+    if (!build(staging, *held)) {
         removeQuietly(staging);
         return false;
     }
@@ -263,24 +283,14 @@ bool helpBookMaker::make()
 }
 
 // Steps 3 to 9 of a build, into `book` (a new empty folder).
-bool helpBookMaker::build(const kx::FileItem& book)
+bool helpBookMaker::build(const kx::FileItem& book, const kx::system::HeldFolder& held)
 {
-    kx::FileItem contents = book.child(QStringLiteral("Contents"));
-    kx::FileItem resources = contents.child(QStringLiteral("Resources"));
-    KX_BY_PATH("the book's staging folder beside the book the person builds, named by path as the copies into it are")
-    const bool contentsMade = contents.createFolder();
-    KX_BY_PATH_END
-    if (!contentsMade) {
-        errorMessage = systemError(contents.lastErrno());
+    const kx::FileItem contents = book.child(QStringLiteral("Contents"));
+    const kx::FileItem resources = contents.child(QStringLiteral("Resources"));
+    const auto heldContents = madeFolderIn(held, contents, errorMessage);
+    const auto heldResources = heldContents ? madeFolderIn(*heldContents, resources, errorMessage) : std::nullopt;
+    if (!heldResources)
         return false;
-    }
-    KX_BY_PATH("the book's staging folder beside the book the person builds, named by path as the copies into it are")
-    const bool resourcesMade = resources.createFolder();
-    KX_BY_PATH_END
-    if (!resourcesMade) {
-        errorMessage = systemError(resources.lastErrno());
-        return false;
-    }
 
     const QString index = indexName(manifest->Title());
     kx::Shell shell;
@@ -337,14 +347,9 @@ bool helpBookMaker::build(const kx::FileItem& book)
     info->value(QStringLiteral("CFBundleName"), kx::ns::String::make(manifest->Title()).get());
     info->value(QStringLiteral("HPDBookIndexPath"), kx::ns::String::make(index).get());
 
-    kx::FileItem iconFolder = resources.child(kIconFolder);
-    KX_BY_PATH("the book's staging folder beside the book the person builds, named by path as the copies into it are")
-    const bool iconFolderMade = iconFolder.createFolder();
-    KX_BY_PATH_END
-    if (!iconFolderMade) {
-        errorMessage = systemError(iconFolder.lastErrno());
+    const kx::FileItem iconFolder = resources.child(kIconFolder);
+    if (!madeFolderIn(*heldResources, iconFolder, errorMessage))
         return false;
-    }
 
     const QString iconPath = manifest->iconPath();
     if (!iconPath.trimmed().isEmpty()) {

@@ -21,6 +21,10 @@
 
 #include <memory>
 
+namespace kx::system {
+class HeldFolder;
+}
+
 class kxdAppleHelpManifest;
 
 class helpBookMaker {
@@ -51,5 +55,6 @@ public:
     static QString targetName(const QString& languageCode, const QString& sourcePath);
 
 private:
-    bool build(const kx::FileItem& book);
+    // `book`'s contents made beneath `held`, the book's staging folder held.
+    bool build(const kx::FileItem& book, const kx::system::HeldFolder& held);
 };

@@ -18,6 +18,7 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/FinderScripting.h"
 #include "platform/foundation/Number.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/system/Quarantine.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/Workspace.h"
@@ -112,8 +113,13 @@ void progressRow::setQuanrantine(const kx::FileItem& file)
     properties.agentName = Tarnkit::infoLocalizedAppName();
     properties.isOwnedByCurrentUser = true;
     properties.agentBundleIdentifier = Tarnkit::infoBundleIdentifier();
+    // The row's item is marked beneath its folder, held now, never through a
+    // link at its name.
     QString error;
-    if (kx::quarantine::setProperties(file, properties, error))
+    const kx::Expected<kx::system::HeldFolder> folder = kx::system::HeldFolder::open(file.parent().nativePath());
+    if (!folder)
+        error = folder.error();
+    else if (kx::quarantine::setPropertiesIn(folder->descriptor(), file.name(), properties, error))
         return;
     // This machine's errors carry no recovery suggestion: the line end stays.
     Tarnkit::msgBoxError(QStringLiteral("Failed to Add Quarantine to \"") + file.displayName() + u'"', error + u'\n',

@@ -1,12 +1,15 @@
 #include "app/tools/help/TWLexiconCreator.h"
 
-#include "platform/core/ByPath.h"
 #include "platform/core/RuntimeException.h"
+#include "platform/core/WriteFully.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/OwnWrite.h"
 #include "shared/kit/Log.h"
 
 #include <QList>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <numeric>
 
@@ -187,14 +190,20 @@ bool TWLexiconCreator::writeToFile(const kx::FileItem& file, QString& error)
         error = QStringLiteral("Generating the data failed.");
         return false;
     }
-    try {
-        KX_BY_PATH("the help lexicon saved where the person chose")
-        kx::BinaryStream out = kx::BinaryStream::create(file);
-        KX_BY_PATH_END
-        out.write(block.bytes(0, qsizetype(totalFileSize)));
-        out.close();
-    } catch (const kx::IOException& failure) {
-        error = QStringLiteral("Unable to create the file because of error: ") + QString::number(failure.errorNumber());
+    // Made afresh beneath its folder, held: what stood at the name goes as
+    // itself, so a link put there or on the way is never written through.
+    const auto folder = kx::system::HeldFolder::open(file.parent().nativePath());
+    if (!folder) {
+        error = QStringLiteral("Unable to create the file because of error: ") + folder.error();
+        return false;
+    }
+    int failed = kx::FileItem::injectedFault(QStringLiteral("write"), file.nativePath());
+    if (failed == 0) {
+        const auto out = kx::system::createFreshFileIn(folder->descriptor(), file.name());
+        failed = out ? kx::writeFully(out->get(), block.bytes(0, qsizetype(totalFileSize))) : (errno ? errno : EIO);
+    }
+    if (failed != 0) {
+        error = QStringLiteral("Unable to create the file because of error: ") + QString::number(failed);
         return false;
     }
     return true;

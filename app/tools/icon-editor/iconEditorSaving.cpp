@@ -22,18 +22,20 @@
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
-#include "platform/core/ByPath.h"
+#include "platform/core/CLocale.h"
 #include "platform/core/MessageDialog.h"
+#include "platform/core/WriteFully.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/UniformTypes.h"
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/SavePanel.h"
 #include "platform/ui/menus/MenuBar.h"
 #include "platform/ui/menus/MenuItem.h"
 
-#include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <exception>
 #include <vector>
 
@@ -467,36 +469,30 @@ bool iconEditor::setManifest(const kx::JSONItem& json, QString& error)
 
 bool iconEditor::saveManifest(const kx::FileItem& destination, QString& error, QStringList* notKept)
 {
-    KX_BY_PATH("the manifest the window names by path (chosen in its panel or beside the icon opened)")
-    const kx::FileItem folder = Tarnkit::atomicSaveLocation(destination, true, error);
-    KX_BY_PATH_END
-    if (folder.isNull()) {
+    // The manifest's folder is held from here to the swap: the new file is
+    // staged and swapped in beneath it, never through a link put on the way.
+    const kx::Expected<Tarnkit::SavePlace> place = Tarnkit::SavePlace::of(destination);
+    const auto staging = place ? Tarnkit::atomicSaveLocation(*place, error) : nullptr;
+    if (!staging) {
         // The location's reason carries the step it failed at as a tag; the
         // user reads what it means for their file.
         const QString kept = QFileInfo::exists(destination.nativePath()) ? QStringLiteral(" was not changed: ")
                                                                          : QStringLiteral(" was not made: ");
-        const QString reason = Tarnkit::saveLocationReason(error);
+        const QString reason = place ? Tarnkit::saveLocationReason(error) : place.error();
         error = quoted(destination.displayName()) + kept + reason + (reason.endsWith(u'.') ? QString() : QStringLiteral("."));
         return false;
     }
-    const kx::FileItem temporary = folder.child(destination.name());
-    QFile out(temporary.nativePath());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error = out.errorString();
-        Tarnkit::atomicSaveDiscard(temporary);
-        return false;
-    }
     const QByteArray text = manifest().toString().toUtf8();
-    if (out.write(text) != text.size() || !out.flush()) {
-        error = out.errorString();
-        out.close();
-        Tarnkit::atomicSaveDiscard(temporary);
+    const int failed = [&] {
+        const auto out = kx::system::createNewFileIn(staging->descriptor(), place->name, 0644);
+        return out ? kx::writeFully(out->get(), text) : (errno ? errno : EIO);
+    }();
+    if (failed != 0) {
+        error = kx::systemErrorText(failed);
+        Tarnkit::atomicSaveDiscard(*staging, place->name);
         return false;
     }
-    out.close();
-    KX_BY_PATH("the manifest the window names by path; the swap holds its folder")
-    return Tarnkit::atomicSaveReplace(destination, temporary, error, true, Tarnkit::OtherNames::Keep, notKept);
-    KX_BY_PATH_END
+    return Tarnkit::atomicSaveReplace(*place, *staging, error, true, Tarnkit::OtherNames::Keep, notKept);
 }
 
 void iconEditor::setManifestFile(const kx::FileItem& manifestFile)

@@ -13,6 +13,7 @@
 
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
+#include "platform/system/HeldFolder.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -115,8 +116,12 @@ void exportPanelCompleted(const kx::FileItem& file, NSSavePanel2019& panel, cons
                              qualityRefusal, location);
         return;
     }
+    // The chosen folder, held from the start of the export: the Finder flag
+    // goes on the image beneath it, never through a link put on the way.
+    const auto folder = kx::system::HeldFolder::open(file.parent().nativePath());
     const kx::ns::Ref<CoreGraphics::ImageDestination> destination =
-        CoreGraphics::CGImageDestinationCreateWithURL(file.nativePath(), format, 1);
+        folder ? CoreGraphics::CGImageDestinationCreateWithURL(file.nativePath(), format, 1)
+               : kx::ns::Ref<CoreGraphics::ImageDestination>();
     const auto cannotCreate = [&] {
         Tarnkit::msgBoxError(QStringLiteral("Unable to create the image ") + quoted(file.displayName()) + QStringLiteral(" at this location."),
                              QStringLiteral("Please check that the disk is not locked and that you can create files in this location. ")
@@ -140,9 +145,7 @@ void exportPanelCompleted(const kx::FileItem& file, NSSavePanel2019& panel, cons
     }
 
     kx::FileItem made(file.nativePath());
-    KX_BY_PATH("the Finder flag of the image the person exported, written by path by the image writer")
-    made.setExtensionHidden(!record.lookup(kExtensionVisible, kx::Variant(false)).toBool());
-    KX_BY_PATH_END
+    made.setExtensionHiddenIn(folder->descriptor(), !record.lookup(kExtensionVisible, kx::Variant(false)).toBool());
     if (record.hasKey(kTags)) {
         QStringList names;
         const kx::JSONItem list = record.child(kTags);

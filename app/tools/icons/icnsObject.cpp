@@ -5,7 +5,6 @@
 #include "shared/kit/Log.h"
 #include "shared/kit/MessageBoxError.h"
 
-#include "platform/core/ByPath.h"
 #include "platform/core/RuntimeException.h"
 
 #include <QFile>
@@ -364,15 +363,18 @@ bool icnsObject::writeToICNSFile(const kx::FileItem& file, QString& error, const
     }
     // Written beside the old icon and swapped in whole, so a failed write
     // (a full volume) leaves the icon the user had, and nothing of the new.
-    KX_BY_PATH("the icon file the editor names by path (chosen in its panel or opened); its folder is held from the save's start")
-    if (!Tarnkit::atomicSaveBytes(file, bytes, error, otherNames, notKept))
+    // Its folder is held from here on: the swap and the Finder flag act
+    // beneath it, never through a link put on the way meanwhile.
+    const kx::Expected<Tarnkit::SavePlace> place = Tarnkit::SavePlace::of(file);
+    if (!place) {
+        error = place.error();
         return false;
-    KX_BY_PATH_END
+    }
+    if (!Tarnkit::atomicSaveBytes(*place, bytes, error, otherNames, notKept))
+        return false;
     if (hidden) {
         kx::FileItem written = file;
-        KX_BY_PATH("the Finder flag of the icon file the person saves, named by path as its save is")
-        written.setExtensionHidden(true);
-        KX_BY_PATH_END
+        written.setExtensionHiddenIn(place->folder->descriptor(), true);
     }
     return true;
 }

@@ -97,6 +97,8 @@ public:
     static QStringList iconSetFilesMissing(const kx::FileItem& folder);
 
 private:
+    // writeToIconset beneath `above`, the held folder the set's folder is in.
+    bool writeToIconsetIn(const kx::system::HeldFolder& above, const kx::FileItem& folder, QString& error);
     // The shrinking tool's output for freshly encoded PNG bytes; the bytes
     // themselves when the tool fails.
     kx::MemoryBlock compressPNGData(const kx::MemoryBlock& data);

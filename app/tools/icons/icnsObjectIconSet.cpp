@@ -4,7 +4,6 @@
 #include "app/tools/icons/icnsObject.h"
 
 #include "app/tools/icons/IconImageEngine.h"
-#include "platform/core/ByPath.h"
 #include "platform/core/CLocale.h"
 
 #include "shared/kit/ApplicationInfo.h"
@@ -84,35 +83,59 @@ kx::JSONItem infoObject()
                           error);
 }
 
-void createFolder(const kx::FileItem& folder)
+// The folder above `item`, held as its path names it, for a save that acts
+// beneath it from here on.
+kx::system::HeldFolder heldParentOf(const kx::FileItem& item)
+{
+    auto held = kx::system::HeldFolder::open(item.parent().nativePath());
+    if (!held)
+        throw kx::IOException(held.error(), ENOENT);
+    return std::move(*held);
+}
+
+// The folder `folder` beneath the held `above`, made there when missing (a
+// failure to make it raised) and held: a link at its name is refused, never
+// made in or written through.
+kx::Expected<kx::system::HeldFolder> madeFolderIn(const kx::system::HeldFolder& above, const kx::FileItem& folder)
 {
     kx::FileItem item = folder;
-    KX_BY_PATH("a folder of the icon set the person saves, named by path as its save is")
-    const bool made = item.createFolder();
-    KX_BY_PATH_END
-    if (!made)
+    if (!item.createFolderIn(above.descriptor()))
         raiseFileFailure(QStringLiteral("Could not create the folder"), folder, item.lastErrno() ? item.lastErrno() : EIO);
+    return kx::system::HeldFolder::openSubFolder(above, folder.name());
+}
+
+// The same, its refusal raised too.
+kx::system::HeldFolder heldFolderIn(const kx::system::HeldFolder& above, const kx::FileItem& folder)
+{
+    auto held = madeFolderIn(above, folder);
+    if (!held)
+        throw kx::IOException(held.error(), ENOTDIR);
+    return std::move(*held);
 }
 
 // `bytes` as the file `name` beneath the held icon-set folder: what stood at
 // the name (a link as the link) goes first, and the file is made afresh, so a
 // link put at the name or at the folder's own name is never written through.
+// The system's refusal (or the fault hook's "write") as an IOException, with
+// `destination`'s path after it (`what` before it, when given).
 void writeSetFile(const kx::system::HeldFolder& folder, const QString& name, const kx::FileItem& destination,
-                  const QByteArray& bytes)
+                  const QByteArray& bytes, const QString& what = QString())
 {
-    auto made = kx::system::createFreshFileIn(folder.descriptor(), name);
-    const int error = made ? kx::writeFully(made->get(), bytes) : (errno ? errno : EIO);
-    if (!made || error != 0)
-        raiseFileFailure(QStringLiteral("Could not write"), destination, error);
+    int error = kx::FileItem::injectedFault(QStringLiteral("write"), destination.nativePath());
+    if (error == 0) {
+        auto made = kx::system::createFreshFileIn(folder.descriptor(), name);
+        error = made ? kx::writeFully(made->get(), bytes) : (errno ? errno : EIO);
+    }
+    if (error == 0)
+        return;
+    if (!what.isEmpty())
+        raiseFileFailure(what, destination, error);
+    throw kx::IOException(kx::systemErrorText(error) + QStringLiteral(": ") + destination.nativePath(), error);
 }
 
-void writeText(const kx::FileItem& file, const QString& text)
+void writeText(const kx::system::HeldFolder& folder, const kx::FileItem& file, const QString& text)
 {
-    KX_BY_PATH("an icon set's text written in the folder the save of the icon set made on the destination's volume")
-    kx::BinaryStream stream = kx::BinaryStream::create(file);
-    KX_BY_PATH_END
-    stream.write(text.toUtf8());
-    stream.close();
+    writeSetFile(folder, file.name(), file, text.toUtf8());
 }
 
 QString expandedText(kx::JSONItem item)
@@ -134,12 +157,14 @@ bool writtenSince(const kx::FileItem& file, const QDateTime& start)
 bool icnsObject::writeToIconset(const kx::FileItem& folder, QString& error)
 {
     Tarnkit::requireItem(folder, "icnsObject.writeToIconset");
-    const bool extensionHidden = folder.exists() && folder.extensionHidden();
-    if (!folder.exists())
-        createFolder(folder);
+    return writeToIconsetIn(heldParentOf(folder), folder, error);
+}
 
-    // The set's files go beneath the folder as held here.
-    const auto held = kx::system::HeldFolder::open(folder.nativePath());
+bool icnsObject::writeToIconsetIn(const kx::system::HeldFolder& above, const kx::FileItem& folder, QString& error)
+{
+    const bool extensionHidden = folder.exists() && folder.extensionHidden();
+    // The set's files go beneath the folder as made and held here.
+    const auto held = madeFolderIn(above, folder);
     if (!held) {
         error = held.error();
         return false;
@@ -158,7 +183,7 @@ bool icnsObject::writeToIconset(const kx::FileItem& folder, QString& error)
         const kx::FileItem destination = folder.child(name);
         if (destination.exists())
             Tarnkit::deleteViaNSWorkspace(destination, error);
-        writeSetFile(*held, name, destination, *shrunk);
+        writeSetFile(*held, name, destination, *shrunk, QStringLiteral("Could not write"));
 
         kx::JSONItem entry = kx::JSONItem::newObject();
         entry.setValue(QStringLiteral("filename"), name);
@@ -175,16 +200,14 @@ bool icnsObject::writeToIconset(const kx::FileItem& folder, QString& error)
     const kx::FileItem contents = folder.child(QStringLiteral("Contents.json"));
     bool written = true;
     try {
-        writeText(contents, expandedText(description));
+        writeText(*held, contents, expandedText(description));
     } catch (const kx::IOException& failure) {
         error = Tarnkit::IOExceptionMessageMake(failure, contents);
         written = false;
     }
     if (folder.extensionHidden() != extensionHidden) {
         kx::FileItem item = folder;
-        KX_BY_PATH("the Finder flag of the icon set the person saves, named by path as its save is")
-        item.setExtensionHidden(extensionHidden);
-        KX_BY_PATH_END
+        item.setExtensionHiddenIn(above.descriptor(), extensionHidden);
     }
     return written;
 }
@@ -240,20 +263,19 @@ bool icnsObject::createAssestsCar(const kx::FileItem& folder, QString& error)
         QString ignored;
         Tarnkit::deleteViaNSWorkspace(folder, ignored);
     }
-    if (!folder.exists())
-        createFolder(folder);
+    // Each folder is made and held beneath the one above it, held in turn.
+    const kx::system::HeldFolder output = heldFolderIn(heldParentOf(folder), folder);
     const QString name = Tarnkit::nameWithoutExtension(folder);
     const kx::FileItem catalogue = folder.child(name + QStringLiteral(".xcassets"));
-    if (!catalogue.exists())
-        createFolder(catalogue);
+    const kx::system::HeldFolder heldCatalogue = heldFolderIn(output, catalogue);
 
-    if (!writeToIconset(catalogue.child(name + QStringLiteral(".appiconset")), error))
+    if (!writeToIconsetIn(heldCatalogue, catalogue.child(name + QStringLiteral(".appiconset")), error))
         return false;
 
     kx::JSONItem description = kx::JSONItem::newObject();
     description.setValue(QStringLiteral("info"), infoObject());
     try {
-        writeText(catalogue.child(QStringLiteral("Contents.json")), expandedText(description));
+        writeText(heldCatalogue, catalogue.child(QStringLiteral("Contents.json")), expandedText(description));
     } catch (const kx::IOException& failure) {
         error = QStringLiteral("Failed to create \"Contents.json\" file ") + QString::number(failure.errorNumber());
         return false;

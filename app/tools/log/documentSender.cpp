@@ -31,8 +31,8 @@
 #include "shared/signing/DocumentSigningAdapter.h"
 #include "shared/signing/signingTools.h"
 
-#include "platform/core/ByPath.h"
 #include "platform/core/CLocale.h"
+#include "platform/core/ReadingOpen.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/WriteFully.h"
 #include "platform/foundation/Runtime.h"
@@ -106,7 +106,7 @@ void copyInto(const kx::FileItem& item, const kx::system::HeldFolder& folder, co
 {
     if (name.isEmpty() || name.contains(u'/') || name == QStringLiteral(".") || name == QStringLiteral(".."))
         return;
-    const int in = ::open(QFile::encodeName(item.nativePath()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int in = kx::openReadOnly(AT_FDCWD, QFile::encodeName(item.nativePath()).constData(), O_NOFOLLOW | O_NONBLOCK);
     if (in < 0)
         return;
     QFile source;
@@ -115,14 +115,11 @@ void copyInto(const kx::FileItem& item, const kx::system::HeldFolder& folder, co
         ::close(in);
         return;
     }
-    const QByteArray leaf = QFile::encodeName(name);
-    const int out = ::openat(folder.descriptor(), leaf.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    auto made = kx::system::createNewFileIn(folder.descriptor(), name, 0644);
     QFile target;
-    if (out < 0 || !target.open(out, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        if (out >= 0)
-            ::close(out);
+    if (!made || !target.open(made->get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
         return;
-    }
+    (void)made->release();
     bool copied = true;
     while (copied && !source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
@@ -457,19 +454,23 @@ void documentSender::collectFiles()
     QString error;
     // A temporary folder that cannot be used is no temporary location (its
     // refusal is the error), never an empty name with the item's joined to it.
-    const auto temporaryItems = kx::system::openTemporaryFolder();
+    auto temporaryItems = kx::system::openTemporaryFolder();
     if (!temporaryItems)
         error = temporaryItems.error();
-    KX_BY_PATH("a staging folder of the program's own in the temporary folder, held right after it is made")
-    const kx::FileItem base =
-        temporaryItems ? Tarnkit::atomicSaveLocation(kx::FileItem(temporaryItems->path()).child(emailUUID), true, error)
-                       : kx::FileItem();
-    KX_BY_PATH_END
+    // A staging folder of the program's own on the temporary folder's
+    // volume, held as it is made.
+    const std::shared_ptr<kx::system::HeldFolder> base =
+        temporaryItems
+            ? Tarnkit::atomicSaveLocation(
+                  Tarnkit::SavePlace::in(std::make_shared<const kx::system::HeldFolder>(std::move(*temporaryItems)),
+                                         emailUUID),
+                  error)
+            : nullptr;
     // The copies' folder is made and held beneath the folder above it, and
     // everything is written beneath it: nothing put at its name after it
     // was made is written through.
     kx::Expected<kx::system::HeldFolder> above = kx::unexpected(QString());
-    if (base.isNull()) {
+    if (!base) {
         appendToDocumentLog(QStringLiteral("Unable to create a file in the temporary location, error: ") + error);
         auto support = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport);
         if (support)
@@ -477,7 +478,7 @@ void documentSender::collectFiles()
         else
             above = kx::unexpected(support.error().line);
     } else {
-        above = kx::system::HeldFolder::open(base.nativePath());
+        above = std::move(*base);
     }
     auto held = above ? kx::system::HeldFolder::openSubFolder(*above, emailUUID, true)
                       : kx::Expected<kx::system::HeldFolder>(kx::unexpected(above.error()));

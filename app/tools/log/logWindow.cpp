@@ -11,7 +11,10 @@
 #include "shared/kit/Log.h"
 #include "shared/kit/VisibleText.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/core/RuntimeException.h"
+#include "platform/core/WriteFully.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/ui/appkit/NSFont.h"
 #include "platform/ui/controls/TextArea.h"
 #include "platform/ui/interaction/Clipboard.h"
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <QFile>
 
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -336,25 +340,23 @@ bool logWindow::_fileSave_Action()
     const auto staging = place ? Tarnkit::atomicSaveLocation(*place, error) : nullptr;
     if (!place)
         error = place.error();
-    const kx::FileItem folder = staging ? kx::FileItem(staging->path()) : kx::FileItem();
-    if (!folder)
+    if (!staging)
         throw kx::IOException(QStringLiteral("Unable to save ") + destination.nativePath() + QStringLiteral(": ") + error);
-    const kx::FileItem written = folder.child(destination.name());
-    QFile out(written.nativePath());
     const QByteArray bytes = m_logViewer->text().toUtf8();
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()) {
-        const QString reason = out.errorString();
-        out.close();
+    // Made afresh beneath the held staging folder, closed before the swap.
+    const int failed = [&] {
+        const auto out = kx::system::createNewFileIn(staging->descriptor(), destination.name(), 0644);
+        return out ? kx::writeFully(out->get(), bytes) : (errno ? errno : EIO);
+    }();
+    if (failed != 0) {
         Tarnkit::atomicSaveDiscard(*staging, destination.name());
-        throw kx::IOException(QStringLiteral("Unable to save ") + destination.nativePath() + QStringLiteral(": ") + reason);
+        throw kx::IOException(QStringLiteral("Unable to save ") + destination.nativePath() + QStringLiteral(": ")
+                              + kx::systemErrorText(failed));
     }
-    out.close();
     if (!Tarnkit::atomicSaveReplace(*place, *staging, error, true))
         throw kx::IOException(QStringLiteral("Unable to save ") + destination.nativePath() + QStringLiteral(": ") + error);
     kx::FileItem saved(destination.nativePath());
-    KX_BY_PATH("the Finder flag of the log the person saved, named by path as its save is")
-    saved.setExtensionHidden(answer.extensionHidden);
-    KX_BY_PATH_END
+    saved.setExtensionHiddenIn(place->folder->descriptor(), answer.extensionHidden);
     Tarnkit::showInFinder(saved);
     return true;
 }

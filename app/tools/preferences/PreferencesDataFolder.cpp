@@ -17,6 +17,7 @@
 #include "platform/core/MessageDialog.h"
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/ExclusiveRename.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/system/Volume.h"
 #include "platform/ui/art/ImageCatalogue.h"
 #include "platform/ui/controls/PushButton.h"
@@ -212,10 +213,16 @@ void Preferences::dataFolderMove_Action()
     const bool madeTarget = !target.exists();
     const QDir::Filters everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     const QStringList there = madeTarget ? QStringList() : QDir(target.nativePath()).entryList(everything);
-    KX_BY_PATH("the data folder's new place on the volume the person chose, copied into by path just after")
-    if (madeTarget)
-        target.createFolder();
-    KX_BY_PATH_END
+    // Made beneath the chosen folder, held: a link put at the chosen folder's
+    // name or at the new place's is never made in.
+    if (madeTarget) {
+        const auto chosen = kx::system::HeldFolder::open(destination.nativePath());
+        if (!chosen) {
+            Tarnkit::msgBoxError(kMoveFailed, chosen.error(), kMoveLocation);
+            return;
+        }
+        target.createFolderIn(chosen->descriptor());
+    }
     QString output;
     if (!Tarnkit::copyFolderitemTo(current, target, QString(), output)) {
         // The half-made copy goes (a full volume stops it part-way): the folder
@@ -255,10 +262,11 @@ void Preferences::dataFolderCreate_Action()
     if (!chosen)
         return;
     kx::FileItem folder(*chosen);
-    KX_BY_PATH("the data folder the person named in the save panel, which gives a path")
-    if (!folder.exists())
-        folder.createFolder();
-    KX_BY_PATH_END
+    // Made beneath the folder the person chose it in, held.
+    if (!folder.exists()) {
+        if (const auto above = kx::system::HeldFolder::open(folder.parent().nativePath()))
+            folder.createFolderIn(above->descriptor());
+    }
     storeDataFolder(folder);
 }
 

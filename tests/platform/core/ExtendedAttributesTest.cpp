@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -111,6 +112,34 @@ TEST_F(ExtendedAttributes, LinksAreFollowedOnlyWhenAsked)
     EXPECT_FALSE(onLink.error().message.isEmpty());
 
     EXPECT_EQ(get(sandbox().path("missing"), "com.example.a").error().error, ENOENT);
+}
+
+TEST_F(ExtendedAttributes, AnItemBeneathAHeldFolderIsWrittenThroughItsOwnDescriptorOnly)
+{
+    const QString target = makeFile("target.txt");
+    makeFile("item.txt");
+    ASSERT_TRUE(QFile::link(target, sandbox().path("link")));
+    ASSERT_TRUE(QDir().mkpath(sandbox().path("sub")));
+    const FileDescriptor folder(::open(QFile::encodeName(sandbox().scratch()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder.valid());
+
+    ASSERT_TRUE(setIn(folder.get(), "item.txt", "com.example.a", "held"));
+    EXPECT_EQ(get(sandbox().path("item.txt"), "com.example.a").value(), "held");
+    const FileDescriptor item = openForAttributes(folder.get(), "item.txt");
+    ASSERT_TRUE(item.valid());
+    EXPECT_EQ(getOn(item.get(), "com.example.a").value(), "held");
+
+    struct Case {
+        const char* item;
+        int error;
+    };
+    for (const Case& c : {Case{"link", ELOOP}, Case{"missing", ENOENT}, Case{"sub/x", EINVAL}, Case{"..", EINVAL},
+                          Case{"", EINVAL}}) {
+        const auto written = setIn(folder.get(), c.item, "com.example.b", "no");
+        ASSERT_FALSE(written) << c.item;
+        EXPECT_EQ(written.error().error, c.error) << c.item;
+    }
+    EXPECT_FALSE(get(target, "com.example.b"));
 }
 
 // Values the file system will not hold go to the store behind a pointer; callers

@@ -336,8 +336,8 @@ TEST_F(PropertyList, FailedSavesKeepTheOldFileAndTellWhy)
     EXPECT_FALSE(file.exists());
     EXPECT_EQ(leftovers(), QStringList());
 
-    // The swap is refused (the parent is a regular file): the complete new
-    // file stays in its temporary folder and is shown to the user.
+    // The folder cannot be held (the parent is a regular file): the reason,
+    // and nothing made.
     const QString blocker = sandbox().path("plain file");
     QFile out(blocker);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -346,6 +346,19 @@ TEST_F(PropertyList, FailedSavesKeepTheOldFileAndTellWhy)
     error.clear();
     EXPECT_FALSE(settings->writeToFile(kx::FileItem(blocker + "/Info.plist"), 100, error));
     EXPECT_EQ(error, "Not a directory");
+    EXPECT_TRUE(record->actions().isEmpty());
+    EXPECT_EQ(leftovers(), QStringList());
+
+    // The swap is refused: the complete new file stays in its temporary
+    // folder and is shown to the user.
+    const kx::FileItem refused(sandbox().path("Info.plist"));
+    kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
+        return operation == "write" && path == refused.nativePath() ? EACCES : 0;
+    });
+    EXPECT_FALSE(settings->writeToFile(refused, 100, error));
+    kx::FileItem::setFaultHook({});
+    EXPECT_EQ(error, "Permission denied");
+    EXPECT_FALSE(refused.exists());
     const auto actions = record->actions();
     ASSERT_EQ(actions.size(), 1);
     EXPECT_EQ(actions.first().action, "reveal");
@@ -363,14 +376,37 @@ TEST_F(PropertyList, FailedSavesKeepTheOldFileAndTellWhy)
     EXPECT_FALSE(file.exists());
     EXPECT_EQ(leftovers().size(), 1) << "only the kept copy of the refused swap";
 
-    EXPECT_THROW(settings->writeToFile({}, 100, error), kx::NilObjectException);
+    EXPECT_THROW(settings->writeToFile(kx::FileItem(), 100, error), kx::NilObjectException);
+}
+
+TEST_F(PropertyList, ASaveAtAHeldPlaceLandsInTheHeldFolderEvenWhenItsNameIsALinkNow)
+{
+    const QString folder = sandbox().path("Contents");
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(victim));
+    const kx::Expected<Tarnkit::SavePlace> place = Tarnkit::SavePlace::of(kx::FileItem(folder + "/Info.plist"));
+    ASSERT_TRUE(place) << place.error().toStdString();
+    ASSERT_TRUE(QDir().rename(folder, sandbox().path("Contents moved")));
+    ASSERT_TRUE(QFile::link(victim, folder));
+
+    const auto settings = NSMutableDictionary::createWithCapacity(1);
+    settings->value("Key", str("value"));
+    QString error;
+    for (const bool opened : {false, true}) {
+        ASSERT_TRUE(opened ? settings->writeToOpenedFile(*place, 100, error) : settings->writeToFile(*place, 100, error))
+            << error.toStdString();
+        EXPECT_EQ(kxtest::plistlib::pythonValue(sandbox().path("Contents moved/Info.plist")), "{'Key': 'value'}");
+        EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+    EXPECT_EQ(leftovers(), QStringList());
 }
 
 TEST_F(PropertyList, AnotherWriterCanTakeOverTheSaves)
 {
     QStringList printed;
-    NSDictionary::setWriter([&](const NSDictionary& dictionary, const kx::FileItem& target, std::int64_t format,
-                                QString& error) {
+    NSDictionary::setWriter([&](const NSDictionary& dictionary, const kx::Expected<Tarnkit::SavePlace>& target,
+                                std::int64_t format, QString& error) {
         return NSDictionary::atomicWrite(dictionary, target, format, error,
                                          [&](NSDictionary::SaveStep step, const QString& text) {
                                              printed << QString::number(int(step)) + ": " + text;

@@ -607,7 +607,20 @@ TEST_F(AtomicSave, WhetherAFileMayBeChangedGoesByItsModeAndOwnerForRootToo)
 
 // JSON files
 
-class JSONFiles : public AtomicSave {};
+class JSONFiles : public AtomicSave {
+protected:
+    // The save at `file`, its folder held first, as a caller holds it where
+    // the place was chosen.
+    static bool save(const kx::JSONItem& item, const kx::FileItem& file, QString& error, bool compact)
+    {
+        const kx::Expected<SavePlace> place = SavePlace::of(file);
+        if (!place) {
+            error = place.error();
+            return false;
+        }
+        return writeToFile(item, *place, error, compact);
+    }
+};
 
 TEST_F(JSONFiles, WritesCompactOrExpandedTextThatReadsBackAndPythonParses)
 {
@@ -621,7 +634,7 @@ TEST_F(JSONFiles, WritesCompactOrExpandedTextThatReadsBackAndPythonParses)
     item.setValue("list", nested);
 
     QString error = QStringLiteral("before");
-    ASSERT_TRUE(writeToFile(item, file, error, true));
+    ASSERT_TRUE(save(item, file, error, true));
     EXPECT_EQ(error, "before");
     EXPECT_TRUE(item.compact());
     const QByteArray compact = readAll(file.nativePath());
@@ -634,7 +647,7 @@ TEST_F(JSONFiles, WritesCompactOrExpandedTextThatReadsBackAndPythonParses)
     ASSERT_TRUE(python.ok()) << python;
     EXPECT_EQ(python.outText().trimmed(), QStringLiteral("Kestrix \u00E9\"quoted\" 3 [True, 'two']"));
 
-    ASSERT_TRUE(writeToFile(item, file, error, false));
+    ASSERT_TRUE(save(item, file, error, false));
     EXPECT_FALSE(item.compact());
     EXPECT_TRUE(readAll(file.nativePath()).contains('\n'));
 
@@ -653,7 +666,7 @@ TEST_F(JSONFiles, KeepsTheHiddenExtensionFlagAsItWas)
         writeFile(file.nativePath(), "{}");
         kx::FileItem(file).setExtensionHidden(hidden);
         QString error;
-        ASSERT_TRUE(writeToFile(kx::JSONItem(), file, error, true)) << error.toStdString();
+        ASSERT_TRUE(save(kx::JSONItem(), file, error, true)) << error.toStdString();
         EXPECT_EQ(file.extensionHidden(), hidden);
     }
 }
@@ -665,7 +678,7 @@ TEST_F(JSONFiles, WithoutATemporaryFolderOnTheVolumeItSavesThroughTheSystemsOne)
         return operation == "create" && path == file.nativePath() ? EROFS : 0;
     });
     QString error = QStringLiteral("before");
-    ASSERT_TRUE(writeToFile(kx::JSONItem(), file, error, true));
+    ASSERT_TRUE(save(kx::JSONItem(), file, error, true));
     // Success never comes with an error text.
     EXPECT_EQ(error, "before");
     EXPECT_EQ(readAll(file.nativePath()), "{}");
@@ -682,7 +695,7 @@ TEST_F(JSONFiles, FailuresLeaveNothingBehind)
     const QString blocker = sandbox().path("plain");
     writeFile(blocker, "x");
     QString error;
-    EXPECT_FALSE(writeToFile(item, kx::FileItem(blocker + "/state.json"), error, true));
+    EXPECT_FALSE(save(item, kx::FileItem(blocker + "/state.json"), error, true));
     EXPECT_EQ(error, "Not a directory");
     EXPECT_EQ(leftovers(), QStringList());
 
@@ -691,7 +704,7 @@ TEST_F(JSONFiles, FailuresLeaveNothingBehind)
     kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
         return operation == "write" && path.startsWith(temporary) ? EACCES : 0;
     });
-    EXPECT_FALSE(writeToFile(item, file, error, true));
+    EXPECT_FALSE(save(item, file, error, true));
     EXPECT_TRUE(error.endsWith(" errorCode: 13")) << error.toStdString();
     EXPECT_FALSE(file.exists());
     EXPECT_EQ(leftovers(), QStringList());
@@ -700,9 +713,27 @@ TEST_F(JSONFiles, FailuresLeaveNothingBehind)
     // A value JSON cannot hold.
     item.setValue("bad", std::numeric_limits<double>::quiet_NaN());
     error.clear();
-    EXPECT_FALSE(writeToFile(item, file, error, true));
+    EXPECT_FALSE(save(item, file, error, true));
     EXPECT_TRUE(QRegularExpression("^-?\\d+ \\S").match(error).hasMatch()) << error.toStdString();
     EXPECT_FALSE(file.exists());
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+TEST_F(JSONFiles, AFolderSwappedForALinkAfterTheHoldIsNotSavedThrough)
+{
+    const QString folder = sandbox().path("state");
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(victim));
+    const kx::Expected<SavePlace> place = SavePlace::of(kx::FileItem(folder + "/state.json"));
+    ASSERT_TRUE(place) << place.error().toStdString();
+    ASSERT_TRUE(QDir().rename(folder, sandbox().path("state moved")));
+    ASSERT_TRUE(QFile::link(victim, folder));
+
+    QString error;
+    ASSERT_TRUE(writeToFile(kx::JSONItem(), *place, error, true)) << error.toStdString();
+    EXPECT_EQ(readAll(sandbox().path("state moved/state.json")), "{}");
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     EXPECT_EQ(leftovers(), QStringList());
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/core/RuntimeException.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/system/UniformTypes.h"
 
 #include "tests/support/Plistlib.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,13 @@ protected:
         return result.out;
     }
 
+    // The write beneath the item's folder, held first as a caller holds it.
+    static bool set(const QString& path, const QString& name, const kx::MemoryBlock& value)
+    {
+        const auto folder = kx::system::HeldFolder::open(QFileInfo(path).absolutePath());
+        return folder && xattrSetIn(folder->descriptor(), QFileInfo(path).fileName(), name, value);
+    }
+
     QString file;
 };
 
@@ -50,27 +59,27 @@ TEST_F(FileAttributes, SetCreatesThenReplacesAndGetfattrReadsIt)
 {
     const QString name = QStringLiteral("com.tarnwell.remoteModDate");
     EXPECT_TRUE(xattrGet(file, name).isNull());
-    ASSERT_TRUE(xattrSet(file, name, kx::MemoryBlock::fromBytes(QByteArray("first\0value", 11))));
+    ASSERT_TRUE(set(file, name, kx::MemoryBlock::fromBytes(QByteArray("first\0value", 11))));
     EXPECT_EQ(getfattr(name), QByteArray("first\0value", 11));
-    ASSERT_TRUE(xattrSet(file, name, kx::MemoryBlock::fromBytes("2nd")));
+    ASSERT_TRUE(set(file, name, kx::MemoryBlock::fromBytes("2nd")));
     EXPECT_EQ(getfattr(name), "2nd");
     const kx::MemoryBlock back = xattrGet(file, name);
     ASSERT_FALSE(back.isNull());
     EXPECT_EQ(back.toByteArray(), "2nd");
 
-    EXPECT_THROW(xattrSet(file, name, kx::MemoryBlock(nullptr)), kx::NilObjectException);
+    EXPECT_THROW(set(file, name, kx::MemoryBlock(nullptr)), kx::NilObjectException);
     EXPECT_TRUE(xattrGet(sandbox().path("missing"), name).isNull());
-    EXPECT_FALSE(xattrSet(sandbox().path("missing"), name, kx::MemoryBlock::fromBytes("x")));
+    EXPECT_FALSE(set(sandbox().path("missing"), name, kx::MemoryBlock::fromBytes("x")));
 }
 
 TEST_F(FileAttributes, AnEmptyAttributeReadsAsNoneAndRefusesAWrite)
 {
     const QString name = QStringLiteral("com.tarnwell.writableTest");
-    ASSERT_TRUE(xattrSet(file, name, kx::MemoryBlock::fromBytes(QByteArray())));
+    ASSERT_TRUE(set(file, name, kx::MemoryBlock::fromBytes(QByteArray())));
     EXPECT_EQ(kx::xattr::get(file, name).value(), QByteArray());
     EXPECT_TRUE(xattrGet(file, name).isNull());
     // The create-only write meets the attribute that is there.
-    EXPECT_FALSE(xattrSet(file, name, kx::MemoryBlock::fromBytes("x")));
+    EXPECT_FALSE(set(file, name, kx::MemoryBlock::fromBytes("x")));
 }
 
 TEST_F(FileAttributes, WritesGoToTheLinkItselfWhichLinuxRefuses)
@@ -78,10 +87,10 @@ TEST_F(FileAttributes, WritesGoToTheLinkItselfWhichLinuxRefuses)
     const QString link = sandbox().path("link to " + kHostileAttributesName);
     ASSERT_TRUE(QFile::link(file, link));
     const QString name = QStringLiteral("com.apple.quarantine");
-    ASSERT_TRUE(xattrSet(file, name, kx::MemoryBlock::fromBytes("target")));
+    ASSERT_TRUE(set(file, name, kx::MemoryBlock::fromBytes("target")));
     // Reads follow the link; the write is aimed at the link, not the target.
     EXPECT_EQ(xattrGet(link, name).toByteArray(), "target");
-    EXPECT_FALSE(xattrSet(link, name, kx::MemoryBlock::fromBytes("link")));
+    EXPECT_FALSE(set(link, name, kx::MemoryBlock::fromBytes("link")));
     EXPECT_EQ(xattrGet(file, name).toByteArray(), "target");
 }
 
@@ -109,6 +118,38 @@ TEST_F(FileAttributes, TagsOnAMissingFileFailWithAReason)
     EXPECT_FALSE(tagsSet(kx::FileItem(sandbox().path("gone.txt")), {QStringLiteral("Red")}, error));
     EXPECT_TRUE(error.contains(QStringLiteral("gone.txt"))) << error.toStdString();
     EXPECT_THROW(tagsSet(kx::FileItem(), {}, error), kx::NilObjectException);
+}
+
+TEST_F(FileAttributes, WritesBeneathAHeldFolderStayThereWhenItsNameBecomesALink)
+{
+    const QString folder = sandbox().path("icons");
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(victim));
+    for (const QString& dir : {folder, victim}) {
+        QFile out(dir + "/a.png");
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    }
+    const auto held = kx::system::HeldFolder::open(folder);
+    ASSERT_TRUE(held) << held.error().toStdString();
+    ASSERT_TRUE(QDir().rename(folder, sandbox().path("icons moved")));
+    ASSERT_TRUE(QFile::link(victim, folder));
+
+    const QString name = QStringLiteral("com.tarnwell.test");
+    QString error;
+    ASSERT_TRUE(xattrSetIn(held->descriptor(), "a.png", name, kx::MemoryBlock::fromBytes("held")));
+    ASSERT_TRUE(tagsSetIn(held->descriptor(), kx::FileItem(folder + "/a.png"), {QStringLiteral("Red")}, error))
+        << error.toStdString();
+    const QString moved = sandbox().path("icons moved/a.png");
+    EXPECT_EQ(xattrGet(moved, name).toByteArray(), "held");
+    EXPECT_TRUE(kx::xattr::get(moved, QString::fromLatin1(kUserTagsAttribute)));
+    EXPECT_EQ(kx::xattr::list(victim + "/a.png").value(), QStringList());
+
+    // A link at the name is refused, not followed to what it leads to.
+    ASSERT_TRUE(QFile::link(victim + "/a.png", sandbox().path("icons moved/b.png")));
+    EXPECT_FALSE(xattrSetIn(held->descriptor(), "b.png", name, kx::MemoryBlock::fromBytes("link")));
+    EXPECT_FALSE(tagsSetIn(held->descriptor(), kx::FileItem(folder + "/b.png"), {QStringLiteral("Red")}, error));
+    EXPECT_EQ(kx::xattr::list(victim + "/a.png").value(), QStringList());
 }
 
 TEST_F(FileAttributes, ConformanceByEqualityOrByTheTypeTree)

@@ -69,6 +69,35 @@ TEST_F(CapturedLog, StampsEachLineAndAppends)
     EXPECT_TRUE(fileLines(path)[0].endsWith("  c"));
 }
 
+TEST_F(CapturedLog, LinesGoBeneathTheChosenFolderNeverThroughALinkPutThereLater)
+{
+    const QString folder = sandbox().path("logs");
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(victim));
+    QString reason;
+    ASSERT_TRUE(log_setFile(kx::FileItem(folder + "/session.log"), reason));
+
+    // The chosen folder swapped for a link after the choice.
+    ASSERT_TRUE(QDir().rename(folder, sandbox().path("logs moved")));
+    ASSERT_TRUE(QFile::link(victim, folder));
+    log_writeDirectlyToLogFile("held");
+    ASSERT_EQ(fileLines(sandbox().path("logs moved/session.log")).size(), 1);
+    EXPECT_TRUE(fileLines(sandbox().path("logs moved/session.log"))[0].endsWith("  held"));
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+    // A link put at the name: what it leads to stays as it was.
+    const QString target = victim + "/kept.txt";
+    QFile out(target);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("kept\n");
+    out.close();
+    ASSERT_TRUE(QFile::remove(sandbox().path("logs moved/session.log")));
+    ASSERT_TRUE(QFile::link(target, sandbox().path("logs moved/session.log")));
+    log_writeDirectlyToLogFile("not through the link");
+    EXPECT_EQ(fileLines(target), QStringList{"kept"});
+}
+
 TEST_F(CapturedLog, RefusesNoFileAndUnwritableFiles)
 {
     QString reason;

@@ -9,6 +9,7 @@
 #include "tests/app/document/window/SavedDocumentFixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SwapForLink.h"
 
 #include "shared/kit/FileNames.h"
 #include "shared/kit/PackageCopyJournal.h"
@@ -286,6 +287,24 @@ TEST_F(FileCommandsTest, RenameNamesThePackageFromTheAnswer)
         EXPECT_TRUE(interaction().dialogs().isEmpty());
         closeWindow();
     }
+}
+
+// The document's folder swapped for a link just after the rename: the Finder
+// flag goes on the package renamed beneath the folder as held, not on the
+// item of that name where the link leads.
+TEST_F(FileCommandsTest, RenameFlagsThePackageBeneathTheHeldFolder)
+{
+    kxtest::SwapPlaces places = kxtest::swapPlacesIn(sandboxPath(QStringLiteral("Rename")));
+    ASSERT_TRUE(QDir().mkpath(places.victim + QStringLiteral("/Release.kx4")));
+    RecordingWindow& w = open(savedDocument(places.folder + QStringLiteral("/Sample.kx4")));
+    answerRename(QStringLiteral("Release"));
+    kx::FileItem::setFaultHook(places.onFirst(QStringLiteral("setattr")));
+    EXPECT_TRUE(w.menus().fileCommands().FileRename());
+    kx::FileItem::setFaultHook({});
+    ASSERT_TRUE(places.swapped);
+    EXPECT_TRUE(kx::FileItem(places.aside + QStringLiteral("/Release.kx4")).extensionHidden());
+    EXPECT_FALSE(kx::FileItem(places.victim + QStringLiteral("/Release.kx4")).extensionHidden());
+    closeWindow();
 }
 
 TEST_F(FileCommandsTest, RenameRefusesBlankForeignAndTakenNamesChangingNothing)

@@ -628,5 +628,25 @@ TEST_F(ScriptingPageTest, TheChooserAdmitsProjectsAndFailuresAreShown)
     EXPECT_TRUE(shown->generateRadoScript({}).contains("\"/Users/Shared/kxhelper \""));
 }
 
+// A link at the scripts folder's name beside the project (an unpacked archive
+// can leave one) is refused: the build-pressed file is not written where it
+// leads, and the failure is shown.
+TEST_F(ScriptingPageTest, TheScriptIsNotWrittenThroughALinkAtTheScriptsFolder)
+{
+    scriptingOptions401* shown = page();
+    const QString project = m_sandbox.path("Linked/App.rado_project");
+    const QString victim = m_sandbox.path("Victim");
+    QDir().mkpath(QFileInfo(project).path());
+    QDir().mkpath(victim);
+    QFile(project).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(victim, QFileInfo(project).path() + "/Scripts"));
+    interaction().choose({project});
+    shown->addBuildPressedScript_Action();
+    settle();
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_TRUE(interaction().dialogs().first().message.contains("create")) << interaction().dialogs().first().message.toStdString();
+}
+
 } // namespace
 } // namespace kxtest

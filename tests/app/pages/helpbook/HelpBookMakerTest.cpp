@@ -7,6 +7,7 @@
 // stay inside the book.
 #include "tests/support/GuiFixture.h"
 #include "tests/support/Plistlib.h"
+#include "tests/support/SwapForLink.h"
 
 #include "app/pages/helpbook/helpBookMaker.h"
 #include "app/pages/helpbook/kxdAppleHelpManifest.h"
@@ -386,6 +387,25 @@ TEST_F(HelpBookMakerTest, TheSwapIsNotMadeThroughALinkPutAtTheBooksFolder)
     // The held folder holds no book to move aside, so the swap stops there.
     EXPECT_EQ(QDir(victim + QStringLiteral("/myHelpBook.help")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("keep.txt")});
+}
+
+// The book's folder swapped for a link as the staging folder is made: the
+// staging folder and what is made in it go beneath the folder as held, and
+// nothing lands where the link leads.
+TEST_F(HelpBookMakerTest, TheStagingFolderIsNotMadeThroughALinkPutAtTheBooksFolder)
+{
+    pages();
+    write(QStringLiteral("Victim/keep.txt"), "the victim's own");
+    const QString victim = path(QStringLiteral("Victim"));
+    const QString aside = path(QStringLiteral("Aside.kestrix"));
+    bool swapped = false;
+    kx::FileItem::setFaultHook(kxtest::swapForLinkOnFirst(QStringLiteral("create"), package(), aside, victim, swapped));
+    auto made = maker(manifest());
+    const bool built = made.make();
+    kx::FileItem::setFaultHook({});
+    ASSERT_TRUE(swapped);
+    EXPECT_FALSE(built) << "the copies by path find no staging folder where the link leads";
+    EXPECT_EQ(tree(victim), QStringList{QStringLiteral("keep.txt")});
 }
 
 TEST_F(HelpBookMakerTest, NamesFromTheManifestStayInsideTheBook)

@@ -9,6 +9,7 @@
 #include "tests/support/Program.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/SwapForLink.h"
 
 #include "app/controls/chrome/NSWindowCloseAnimation.h"
 #include "app/controls/wrappers/NSColorWell.h"
@@ -444,6 +445,31 @@ TEST_F(IconEditorSavingTest, AFailingManifestWriteIsReportedAndKeepsTheOldFile)
         window->setContentsChanged(false);
         window->Close();
     }
+}
+
+// The manifest's folder swapped for a link as the save makes its staging
+// folder: the manifest goes in beneath the folder held since the save began,
+// and the file of that name where the link leads keeps what it held.
+TEST_F(IconEditorSavingTest, TheManifestIsNotSavedThroughALinkPutAtItsFolder)
+{
+    kxtest::SwapPlaces places = kxtest::swapPlacesIn(m_dir.path(), QStringLiteral("kept.lumiMini"), "victim");
+    auto window = shown(icon({{QStringLiteral("ic07"), 128}}));
+    window->makePreview().item.push_back(std::make_shared<LRLCGImage>());
+    window->setFile(kx::FileItem(places.folder + QStringLiteral("/kept.lumiMini")));
+    window->setContentsChanged(true);
+    kx::FileItem::setFaultHook(places.onFirst(QStringLiteral("create")));
+    const bool saved = window->performSave(false, QStringLiteral("iconEditor.FileSave"));
+    kx::FileItem::setFaultHook(nullptr);
+    ASSERT_TRUE(places.swapped);
+    EXPECT_TRUE(saved);
+    QFile theirs(places.victim + QStringLiteral("/kept.lumiMini"));
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirs.readAll(), QByteArray("victim"));
+    QFile ours(places.aside + QStringLiteral("/kept.lumiMini"));
+    ASSERT_TRUE(ours.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ours.readAll().contains("layers"));
+    window->setContentsChanged(false);
+    window->Close();
 }
 
 // A damaged icon file (made by png2icns, then cut or given a bad length in

@@ -13,6 +13,7 @@
 
 #include "tests/app/controls/wrappers/HostedFixture.h"
 #include "tests/support/Program.h"
+#include "tests/support/SwapForLink.h"
 
 #include "shared/bridge/Foundation.h"
 #include "shared/bridge/gui/CGImageDestination.h"
@@ -34,6 +35,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QLocale>
@@ -313,6 +315,22 @@ TEST_F(ImageExportTest, HiddenExtensionAndTagsLandOnTheFile)
     const QString shown = exportTo(QStringLiteral("shown.png"));
     EXPECT_FALSE(kx::FileItem(shown).extensionHidden());
     EXPECT_TRUE(interaction().dialogs().isEmpty());
+}
+
+// The chosen folder swapped for a link once the image is written: the Finder
+// flag goes on the image beneath the folder held since the export began, not
+// on the file of that name where the link leads.
+TEST_F(ImageExportTest, TheFinderFlagIsNotSetThroughALinkPutAtTheFolder)
+{
+    kxtest::SwapPlaces places = kxtest::swapPlacesIn(m_sandbox.scratch(), QStringLiteral("held.png"));
+    choose(QStringLiteral("public.png"));
+    kx::FileItem::setFaultHook(places.onFirst(QStringLiteral("setattr")));
+    exportTo(QStringLiteral("Chosen/held.png"), true);
+    kx::FileItem::setFaultHook({});
+    ASSERT_TRUE(places.swapped);
+    EXPECT_TRUE(kx::FileItem(places.aside + QStringLiteral("/held.png")).extensionHidden());
+    EXPECT_FALSE(kx::FileItem(places.victim + QStringLiteral("/held.png")).extensionHidden());
+    EXPECT_EQ(QFileInfo(places.victim + QStringLiteral("/held.png")).size(), 0);
 }
 
 TEST_F(ImageExportTest, UnwritableFoldersTypesAndWritesShowTheBoxAndLeaveNoFile)

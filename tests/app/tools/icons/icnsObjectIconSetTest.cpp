@@ -289,6 +289,9 @@ TEST_F(icnsIconSetTest, ImagesAreNotWrittenThroughALinkPutAtTheSetsName)
     ASSERT_TRUE(QFileInfo(setPath()).isSymLink());
     EXPECT_TRUE(QDir(victim).entryList({"*.png"}, QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(QFileInfo(aside + "/icon_16x16.png").isFile());
+    // The set's description goes beneath the held folder too.
+    EXPECT_FALSE(QFileInfo::exists(victim + "/Contents.json"));
+    EXPECT_TRUE(QFileInfo(aside + "/Contents.json").isFile());
 }
 
 TEST_F(icnsIconSetTest, ContentsFileFailureIsReported)

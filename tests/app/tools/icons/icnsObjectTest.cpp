@@ -6,8 +6,11 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/SwapForLink.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
@@ -317,6 +320,27 @@ TEST_F(icnsObjectFileTest, WriteKeepsHiddenExtensionAndReadsBack)
 
     EXPECT_FALSE(icon.writeToICNSFile(kx::FileItem(sandbox().path("no/such/dir/Icon.icns")), error, "x"));
     EXPECT_EQ(error, "No such file or directory");
+}
+
+// The chosen folder swapped for a link once the icon is saved: the Finder
+// flag goes on the icon beneath the folder as held, not on the file of that
+// name where the link leads.
+TEST_F(icnsObjectFileTest, TheFinderFlagIsNotSetThroughALinkPutAtTheFolder)
+{
+    kxtest::SwapPlaces places = kxtest::swapPlacesIn(sandbox().scratch(), "Icon.icns");
+    QFile(places.folder + "/Icon.icns").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(kx::FileItem(places.folder + "/Icon.icns").setExtensionHidden(true));
+    kx::FileItem::setFaultHook(places.onFirst("setattr"));
+    icnsObject icon;
+    icon.elements.append(elementWithImage("ic07", pattern(128, 128)));
+    QString error;
+    const bool written = icon.writeToICNSFile(kx::FileItem(places.folder + "/Icon.icns"), error, "iconEditor.FileSave");
+    kx::FileItem::setFaultHook({});
+    ASSERT_TRUE(places.swapped);
+    EXPECT_TRUE(written) << error.toStdString();
+    EXPECT_FALSE(kx::FileItem(places.victim + "/Icon.icns").extensionHidden());
+    EXPECT_TRUE(kx::FileItem(places.aside + "/Icon.icns").extensionHidden());
+    EXPECT_GT(QFileInfo(places.aside + "/Icon.icns").size(), 0);
 }
 
 // The blocks of an icns file, TOC left out, as "type sha1" lines in file

@@ -12,6 +12,7 @@
 
 #include "tests/support/EditMenuItems.h"
 #include "tests/support/ItemFlags.h"
+#include "tests/support/SwapForLink.h"
 #include "tests/app/controls/chrome/ChromeFixture.h"
 
 #include "platform/core/CallLater.h"
@@ -496,6 +497,29 @@ TEST_F(LogWindowTest, SavingSuggestsTheTitleAndWritesWhatIsShown)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), QByteArray("report\ntext"));
     EXPECT_TRUE(target.extensionHidden());
+}
+
+// The chosen folder swapped for a link once the log is saved: the Finder
+// flag goes on the log beneath the folder held since the panel's answer, not
+// on the file of that name where the link leads.
+TEST_F(LogWindowTest, TheFinderFlagIsNotSetThroughALinkPutAtTheChosenFolder)
+{
+    logWindow* viewer = logWindow::showText(QStringLiteral("Report"), QStringLiteral("report"));
+    kxtest::SwapPlaces places = kxtest::swapPlacesIn(m_folder.nativePath(), QStringLiteral("Report.log"));
+    kx::ui::PanelResult ok;
+    ok.response = kx::ui::ModalResponse::OK;
+    ok.paths = {places.folder + QStringLiteral("/Report.log")};
+    ok.extensionHidden = true;
+    interaction().answerPanel(ok);
+    kx::FileItem::setFaultHook(places.onFirst(QStringLiteral("setattr")));
+    kx::ui::MenuItem item(QStringLiteral("Save"));
+    item.setName(QStringLiteral("fileSave"));
+    EXPECT_TRUE(viewer->menuHandlers().invoke(item));
+    kx::FileItem::setFaultHook({});
+    ASSERT_TRUE(places.swapped);
+    EXPECT_TRUE(kx::FileItem(places.aside + QStringLiteral("/Report.log")).extensionHidden());
+    EXPECT_FALSE(kx::FileItem(places.victim + QStringLiteral("/Report.log")).extensionHidden());
+    viewer->Close();
 }
 
 TEST_F(LogWindowTest, ClosingFadesUnlessQuittingOrReducedMotion)
