@@ -368,6 +368,28 @@ Expected<void> BeneathRoot::writeFile(const QString& name, QByteArrayView bytes,
     return {};
 }
 
+Expected<void> BeneathRoot::appendTo(const QString& name, QByteArrayView bytes, mode_t mode)
+{
+    auto place = placeOf(m_descriptor, name, false);
+    if (!place)
+        return unexpected(place.error());
+    // Non-blocking, so that a pipe in its place cannot hold the open.
+    Descriptor fd(::openat(place->folder.get(), place->leaf.constData(),
+                           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode & kKeptModeBits));
+    if (fd.get() < 0) {
+        if (errno == ELOOP)
+            return refused(name, QStringLiteral("a link stands where the file is"));
+        return refused(name, QStringLiteral("the file cannot be opened: %1").arg(systemReason(errno)));
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return refused(name, QStringLiteral("it is not a file"));
+    const ssize_t wrote = ::write(fd.get(), bytes.data(), size_t(bytes.size()));
+    if (wrote != ssize_t(bytes.size()))
+        return refused(name, systemReason(wrote < 0 ? errno : EIO));
+    return {};
+}
+
 Expected<void> BeneathRoot::makeLink(const QString& name, const QString& target)
 {
     auto place = placeOf(m_descriptor, name, true);

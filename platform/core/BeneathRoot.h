@@ -63,6 +63,10 @@ public:
     // A new file, open for writing; a name that exists already is refused.
     Expected<std::unique_ptr<QFile>> createFile(const QString& name, mode_t mode = 0644);
     Expected<void> writeFile(const QString& name, QByteArrayView bytes, mode_t mode = 0644);
+    // `bytes` added at the end of the file `name` in one write, the file made
+    // (`mode`) when missing: for a record that several programs add lines to
+    // at once. A link at the name, or anything but a file, is refused.
+    Expected<void> appendTo(const QString& name, QByteArrayView bytes, mode_t mode = 0600);
     // A file that exists, open for writing where it stands (the second name
     // of a hard link whose bytes come last); anything but a file is refused.
     Expected<std::unique_ptr<QFile>> openFile(const QString& name);

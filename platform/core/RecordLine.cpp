@@ -1,13 +1,10 @@
 #include "platform/core/RecordLine.h"
 
-#include "platform/core/CLocale.h"
+#include "platform/core/BeneathRoot.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace kx {
 
@@ -17,17 +14,14 @@ bool appendRecordLine(const char* variable, const QJsonObject& object, QString* 
     if (file.isEmpty())
         return true;
     const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-    const int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (error)
-            *error = kx::systemErrorText(errno);
-        return false;
-    }
-    const bool written = ::write(fd, line.constData(), size_t(line.size())) == line.size();
-    if (!written && error)
-        *error = kx::systemErrorText(errno);
-    ::close(fd);
-    return written;
+    // Beneath the record's folder as held now, never through a link at its name.
+    const QFileInfo record(QFile::decodeName(file));
+    auto folder = BeneathRoot::open(record.absolutePath());
+    const auto appended =
+        folder ? folder->appendTo(record.fileName(), line, 0600) : Expected<void>(unexpected(folder.error()));
+    if (!appended && error)
+        *error = appended.error();
+    return bool(appended);
 }
 
 } // namespace kx

@@ -25,7 +25,7 @@ namespace {
 
 std::atomic<bool> g_ownGroups{false};
 
-QString describe(const QList<ShellCommand>& pipeline, const QString& stdoutFile, Shell::Redirect redirect)
+QString describe(const QList<ShellCommand>& pipeline)
 {
     QStringList stages;
     for (const ShellCommand& command : pipeline) {
@@ -34,11 +34,7 @@ QString describe(const QList<ShellCommand>& pipeline, const QString& stdoutFile,
             words.append(argument.isEmpty() ? QStringLiteral("''") : FileItem::shellEscaped(argument));
         stages.append(words.join(' '));
     }
-    QString text = stages.join(QLatin1String(" | "));
-    if (!stdoutFile.isEmpty())
-        text += (redirect == Shell::Redirect::Append ? QLatin1String(" >> ") : QLatin1String(" > "))
-            + FileItem::shellEscaped(stdoutFile);
-    return text;
+    return stages.join(QLatin1String(" | "));
 }
 
 // "xargs -0 [-r] <tool> <arguments>" where the tool is a registered one.
@@ -126,23 +122,23 @@ ShellResult Shell::run(const QString& program, const QStringList& arguments)
 QString Shell::commandText() const
 {
     if (m_described) {
-        m_commandText = describe(m_described->pipeline, m_described->stdoutFile, m_described->redirect);
+        m_commandText = describe(m_described->pipeline);
         m_described.reset();
     }
     return m_commandText;
 }
 
-bool Shell::execute(const QList<ShellCommand>& pipeline, const QString& stdoutFile, Redirect redirect)
+bool Shell::execute(const QList<ShellCommand>& pipeline)
 {
     if (isRunning() || pipeline.isEmpty())
         return false;
     if (!m_commandTextSet)
-        m_described = Described{pipeline, stdoutFile, redirect};
+        m_described = Described{pipeline};
     m_commandTextSet = false;
     m_reader = std::exchange(m_outputReader, {});
-    if (runInProcess(pipeline, stdoutFile))
+    if (runInProcess(pipeline))
         return true;
-    start(pipeline, stdoutFile, redirect);
+    start(pipeline);
     if (m_mode == Mode::Synchronous) {
         // Every stage is served in turn, so no pipe fills up while we wait on
         // another program; no event loop runs meanwhile.
@@ -175,11 +171,11 @@ bool Shell::execute(const QList<ShellCommand>& pipeline, const QString& stdoutFi
     return true;
 }
 
-bool Shell::runInProcess(const QList<ShellCommand>& pipeline, const QString& stdoutFile)
+bool Shell::runInProcess(const QList<ShellCommand>& pipeline)
 {
     // Only a plain synchronous run: input, environment, folder and time-out
     // are a process's.
-    if (pipeline.isEmpty() || pipeline.size() > 2 || !stdoutFile.isEmpty() || m_outputDescriptor >= 0
+    if (pipeline.isEmpty() || pipeline.size() > 2 || m_outputDescriptor >= 0
         || m_mode != Mode::Synchronous
         || !m_standardInput.isEmpty() || !m_extraEnvironment.isEmpty() || !m_workingDirectory.isEmpty()
         || m_timeoutMs >= 0)
@@ -259,7 +255,7 @@ void Shell::setStandardOutputDescriptor(int descriptor)
     m_outputDescriptor = descriptor >= 0 ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3) : -1;
 }
 
-void Shell::start(const QList<ShellCommand>& pipeline, const QString& stdoutFile, Redirect redirect)
+void Shell::start(const QList<ShellCommand>& pipeline)
 {
     resetRun();
 
@@ -292,9 +288,7 @@ void Shell::start(const QList<ShellCommand>& pipeline, const QString& stdoutFile
                     ::dup2(descriptor, STDOUT_FILENO);
             });
     }
-    if (outputDescriptor < 0 && !stdoutFile.isEmpty())
-        last->setStandardOutputFile(stdoutFile, redirect == Redirect::Append ? QIODevice::Append : QIODevice::Truncate);
-    else if (outputDescriptor < 0 && m_output == Output::Merged)
+    if (outputDescriptor < 0 && m_output == Output::Merged)
         last->setProcessChannelMode(QProcess::MergedChannels);
 
     m_running = int(m_stages.size());

@@ -58,7 +58,6 @@ public:
     // Merged: standard error joins the result as the framework's shell does.
     // Separate: the result is standard output only; errorOutput() has the rest.
     enum class Output { Merged, Separate };
-    enum class Redirect { Truncate, Append };
 
     explicit Shell(QObject* parent = nullptr);
     ~Shell() override;
@@ -100,9 +99,9 @@ public:
 
     // One program. Returns false when a run is still going (nothing started).
     bool execute(const QString& program, const QStringList& arguments = {});
-    // A pipeline; with stdoutFile set, the last program's output goes there.
-    bool execute(const QList<ShellCommand>& pipeline, const QString& stdoutFile = {},
-                 Redirect redirect = Redirect::Truncate);
+    // A pipeline; the last program's output goes to the result, or to the
+    // descriptor setStandardOutputDescriptor gave.
+    bool execute(const QList<ShellCommand>& pipeline);
     // One program run to its end whatever mode() says, with this shell's
     // output, time-out and working folder. A shell whose run is still going
     // starts nothing and answers exit code -1.
@@ -146,8 +145,8 @@ Q_SIGNALS:
 private:
     // A registered stand-in run inside this program (see InProcessTools.h);
     // false when the run needs a process.
-    bool runInProcess(const QList<ShellCommand>& pipeline, const QString& stdoutFile);
-    void start(const QList<ShellCommand>& pipeline, const QString& stdoutFile, Redirect redirect);
+    bool runInProcess(const QList<ShellCommand>& pipeline);
+    void start(const QList<ShellCommand>& pipeline);
     void collect(QProcess* process, bool standardError);
     void stageFinished();
     void finish();
@@ -171,8 +170,6 @@ private:
     // most runs are never shown, and a long list costs its escaping.
     struct Described {
         QList<ShellCommand> pipeline;
-        QString stdoutFile;
-        Redirect redirect;
     };
     mutable std::optional<Described> m_described;
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/FinderScripting.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/foundation/String.h"
 #include "platform/system/AutomationConsent.h"
 #include "platform/system/StandardFolders.h"
@@ -95,7 +96,13 @@ std::optional<AppleScript::Outcome> run(const QString& source)
     const QString destination = QDir(into).filePath(QFileInfo(from).fileName());
     if (QFileInfo::exists(destination))
         return failure(QStringLiteral("An item with the same name already exists in this location."));
-    if (!QDir().rename(from, destination))
+    // One rename between the two folders, each held: a folder put in place
+    // of either after the look above is moved from or into as held, and
+    // nothing that appeared at the name meanwhile is replaced.
+    const QString name = QFileInfo(from).fileName();
+    auto above = BeneathRoot::open(QFileInfo(from).absolutePath());
+    auto folder = BeneathRoot::open(into);
+    if (!above || !folder || !above->moveTo(name, *folder, name))
         return failure(QStringLiteral("The item \"%1\" could not be moved.").arg(QFileInfo(from).fileName()));
     if (auto opened = kx::system::workspace::open(machinePath(request->opened)); !opened)
         return failure(opened.error());

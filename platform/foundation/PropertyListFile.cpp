@@ -2,11 +2,16 @@
 
 #include "platform/foundation/PropertyListCheck.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/RegularFileOpen.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace kx::ns {
 
@@ -84,21 +89,28 @@ Expected<void, Ref<Error>> PropertyListFile::writeBytes(const QByteArray& bytes,
     const auto failed = [&](const QString& why) {
         return Unexpected(fileError(Error::kFileWriteUnknownError, path, QStringLiteral("saved: %1").arg(why)));
     };
+    // Beneath the file's folder as held now: the name is written, never
+    // what a link at it leads to.
+    const QFileInfo file(path);
+    auto folder = BeneathRoot::open(file.absolutePath());
+    if (!folder)
+        return failed(folder.error());
     if (atomically) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return failed(file.errorString());
-        if (file.write(bytes) != bytes.size())
-            return failed(file.errorString());
-        if (!file.commit())
-            return failed(file.errorString());
+        if (auto replaced = folder->replaceFile(file.fileName(), bytes); !replaced)
+            return failed(replaced.error());
         return {};
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return failed(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return failed(file.errorString());
+    // In place: a file that stands is written into itself (its other names
+    // see the new content) and cut to the new length.
+    const bool stands = folder->kindOf(file.fileName()) != BeneathRoot::Kind::None;
+    auto opened = stands ? folder->openFileToEdit(file.fileName()) : folder->createFile(file.fileName());
+    if (!opened)
+        return failed(opened.error());
+    QFile& out = **opened;
+    if (out.write(bytes) != bytes.size() || !out.flush())
+        return failed(out.errorString());
+    if (::ftruncate(out.handle(), off_t(bytes.size())) != 0)
+        return failed(QString::fromLocal8Bit(std::strerror(errno)));
     return {};
 }
 

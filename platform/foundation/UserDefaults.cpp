@@ -237,9 +237,10 @@ kx::Expected<void> rewriteInPlace(const HeldPreferences& folder, const QString& 
                                   const QByteArray& bytes)
 {
     // Opened as it stands, other names and all: a save keeps them.
-    const int fd = ::openat(folder.fd(), fileNameOf(domain).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return kx::unexpected(kx::systemErrorText(errno));
+    auto opened = kx::system::openStandingFileIn(folder.fd(), QFile::decodeName(fileNameOf(domain)));
+    if (!opened)
+        return kx::unexpected(opened.error());
+    const int fd = opened->release();
     struct stat now {};
     const auto fail = [fd](int error) {
         ::close(fd);

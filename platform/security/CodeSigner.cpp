@@ -23,8 +23,6 @@
 #include <QMutex>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <QTimeZone>
 
 #include <openssl/objects.h>
@@ -116,12 +114,6 @@ bool rewrittenInPlace(int fd, QByteArrayView bytes)
     return kx::writeFullyAt(fd, bytes, 0) == 0 && ::ftruncate(fd, off_t(bytes.size())) == 0;
 }
 
-bool rewrittenInPlace(const QString& path, const QByteArray& bytes)
-{
-    const kx::FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-    return rewrittenInPlace(fd.get(), bytes);
-}
-
 // The same for the file `name` beneath `root`, else by rename as
 // replaceFile puts it.
 Expected<void> rewrittenBeneath(kx::BeneathRoot& root, const QString& name, QByteArrayView bytes, mode_t mode)
@@ -133,29 +125,21 @@ Expected<void> rewrittenBeneath(kx::BeneathRoot& root, const QString& name, QByt
     return root.replaceFile(name, bytes, mode, !syncDeferred());
 }
 
+// The signed bytes put at the file `path` named on the command line, beneath
+// its folder held for the write: in place or by one rename from a whole new
+// file beside it that keeps the file's mode (rewrittenBeneath). A link at the
+// name is followed as the read followed it, so the signature goes into the
+// code that was read, and the link stays a link.
 Expected<void, SigningFailure> writeFile(const QString& path, const QByteArray& bytes)
 {
-    if (syncDeferred() && rewrittenInPlace(path, bytes))
-        return {};
-    const QFile::Permissions permissions = QFileInfo(path).exists() ? QFile::permissions(path)
-                                                                     : QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (syncDeferred() && !QFileInfo(path).isSymLink()) {
-        // Still a whole new file put in by rename, so no reader ever sees half
-        // of one; only the flush to disk is left to the caller.
-        QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-        if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-            return Unexpected(failure(file.errorString()));
-        file.close();
-        if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-            return Unexpected(failure(kx::systemErrorText(errno)));
-        file.setAutoRemove(false);
-        QFile::setPermissions(path, permissions);
-        return {};
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return Unexpected(failure(file.errorString()));
-    QFile::setPermissions(path, permissions);
+    const QFileInfo named(path);
+    const QFileInfo file(named.isSymLink() && !named.canonicalFilePath().isEmpty() ? named.canonicalFilePath()
+                                                                                   : named.absoluteFilePath());
+    auto folder = kx::BeneathRoot::open(file.absolutePath());
+    if (!folder)
+        return Unexpected(failure(folder.error()));
+    if (auto written = rewrittenBeneath(*folder, file.fileName(), bytes, 0644); !written)
+        return Unexpected(failure(written.error()));
     return {};
 }
 

@@ -1,4 +1,7 @@
 #include "platform/security/GenericPassword.h"
+#include "platform/core/BeneathRoot.h"
+#include "platform/security/KeychainSearchList.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/RecordSeal.h"
 #include "platform/system/StateRoot.h"
 
@@ -8,16 +11,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kx::security {
 
@@ -34,36 +32,15 @@ QByteArray associatedData(const QString& service, const QString& account)
     return service.toUtf8() + '\0' + account.toUtf8();
 }
 
-QString itemFile(const QString& folder, const QString& service, const QString& account)
+QString itemName(const QString& service, const QString& account)
 {
     const QByteArray name = QCryptographicHash::hash(associatedData(service, account), QCryptographicHash::Sha256).toHex();
-    return QDir(folder).filePath(QString::fromLatin1(name.left(32)) + QStringLiteral(".genp"));
+    return QString::fromLatin1(name.left(32)) + QStringLiteral(".genp");
 }
 
-// Writes `bytes` to a new file of mode 0600 beside `path`, then renames it
-// over `path`: the file never exists with wider permissions.
-bool writePrivate(const QString& path, const QByteArray& bytes)
+QString itemFile(const QString& folder, const QString& service, const QString& account)
 {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temporary = target + ".tmp" + QByteArray::number(::getpid());
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, 0600);
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    const bool ok = written == bytes.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    return true;
+    return QDir(folder).filePath(itemName(service, account));
 }
 
 // The key that seals every keychain folder's passwords, kept apart from them
@@ -140,8 +117,11 @@ bool unseal(const QByteArray& key, const QByteArray& aad, const QByteArray& nonc
     return ok;
 }
 
-// The item's file: its names in the clear, the password sealed with `key`.
-bool writeItem(const QString& path, const QByteArray& key, const GenericPasswordItem& item, const QByteArray& password)
+// The item's file beneath its held keychain folder: its names in the clear,
+// the password sealed with `key`. Written whole (mode 0600, so it never
+// exists with wider permissions) beside its name and renamed over it.
+bool writeItem(const system::HeldFolder& folder, const QString& name, const QByteArray& key,
+               const GenericPasswordItem& item, const QByteArray& password)
 {
     QByteArray nonce;
     QByteArray sealed;
@@ -155,7 +135,8 @@ bool writeItem(const QString& path, const QByteArray& key, const GenericPassword
         {QStringLiteral("nonce"), QString::fromLatin1(nonce.toBase64())},
         {QStringLiteral("sealed"), QString::fromLatin1(sealed.toBase64())},
     };
-    return writePrivate(path, QJsonDocument(record).toJson(QJsonDocument::Compact));
+    return bool(BeneathRoot::replaceFileIn(folder.descriptor(), name, QJsonDocument(record).toJson(QJsonDocument::Compact),
+                                           0600));
 }
 
 bool readItem(const QString& path, QJsonObject& record)
@@ -196,7 +177,8 @@ void moveOutLegacyKey(const QString& folder)
     if (old.isEmpty())
         return;
     const QByteArray key = userKey(true);
-    if (key.isEmpty())
+    const auto held = KeychainSearchList::holdKeychain(folder, false);
+    if (key.isEmpty() || !held)
         return;
     bool allMoved = true;
     const QStringList files = QDir(folder).entryList({QStringLiteral("*.genp")}, QDir::Files, QDir::Name);
@@ -217,12 +199,12 @@ void moveOutLegacyKey(const QString& folder)
             OPENSSL_cleanse(password.data(), size_t(password.size()));
             continue;
         }
-        if (!writeItem(path, key, item, password))
+        if (!writeItem(*held, name, key, item, password))
             allMoved = false;
         OPENSSL_cleanse(password.data(), size_t(password.size()));
     }
     if (allMoved)
-        QFile::remove(QDir(folder).filePath(QString::fromLatin1(kLegacyKeyFile)));
+        (void)system::removeOwnName(held->descriptor(), QString::fromLatin1(kLegacyKeyFile));
 }
 
 // Items whose password opens with neither the user's key nor the folder's
@@ -274,12 +256,10 @@ OSStatus write(const QString& folder, const GenericPasswordItem& item, const QBy
         return errSecIO;
     if (state == system::KeyState::Made)
         sayUnopened(folder, key, state);
-    if (!QFileInfo(folder).isDir()) {
-        if (!QDir().mkpath(folder))
-            return errSecIO;
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
-    }
-    return writeItem(path, key, item, password) ? errSecSuccess : errSecIO;
+    const auto held = KeychainSearchList::holdKeychain(folder, true);
+    if (!held)
+        return errSecIO;
+    return writeItem(*held, itemName(item.service, item.account), key, item, password) ? errSecSuccess : errSecIO;
 }
 
 } // namespace
@@ -329,10 +309,10 @@ OSStatus GenericPassword::remove(const QString& keychainFolder, const QString& s
     QJsonObject record;
     const QString path = account.isEmpty() ? locateItem(keychainFolder, service, account, record)
                                            : itemFile(keychainFolder, service, account);
-    QFile file(path);
-    if (path.isEmpty() || !file.exists())
+    if (path.isEmpty() || !QFileInfo::exists(path))
         return errSecItemNotFound;
-    return file.remove() ? errSecSuccess : errSecIO;
+    const auto held = KeychainSearchList::holdKeychain(keychainFolder, false);
+    return held && system::removeOwnName(held->descriptor(), QFileInfo(path).fileName()) ? errSecSuccess : errSecIO;
 }
 
 } // namespace kx::security

@@ -1,7 +1,9 @@
 #include "platform/security/Keychain.h"
 
 #include "platform/core/AtOnce.h"
+#include "platform/security/KeychainSearchList.h"
 #include "platform/security/OpenSslHandles.h"
+#include "platform/system/OwnWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -306,23 +308,16 @@ QHash<QString, ReadIdentities>& readIdentities()
     return read;
 }
 
-OSStatus writeNew(const QString& path, const QByteArray& bytes, bool holdsKey)
+// A new file `name` in the keychain folder `keychain`, held: written whole
+// under a draft name and given its name only where nothing stands, so a
+// half-written key never has it.
+OSStatus writeNew(const QString& keychain, const QString& name, const QByteArray& bytes, bool holdsKey)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, holdsKey ? 0600 : 0644);
-    if (fd < 0)
-        return errno == EEXIST ? errSecDuplicateItem : errSecIO;
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(native.constData());
-            return errSecIO;
-        }
-        written += n;
-    }
-    return ::close(fd) == 0 ? errSecSuccess : errSecIO;
+    const auto folder = KeychainSearchList::holdKeychain(keychain, false);
+    if (!folder)
+        return errSecIO;
+    const int error = system::placeNewFile(folder->descriptor(), name, bytes, holdsKey ? 0600 : 0644);
+    return error == 0 ? errSecSuccess : error == EEXIST ? errSecDuplicateItem : errSecIO;
 }
 
 } // namespace
@@ -336,10 +331,11 @@ OSStatus Keychain::create(const QString& path, Keychain& keychain)
 {
     if (QFileInfo::exists(path))
         return errSecDuplicateItem;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    bool made = false;
+    if (!KeychainSearchList::holdKeychain(path, true, &made))
         return errSecIO;
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
-        return errSecIO;
+    if (!made)
+        return errSecDuplicateItem;
     keychain = Keychain(path);
     return errSecSuccess;
 }
@@ -427,7 +423,7 @@ OSStatus Keychain::importFile(const QString& source) const
     // A PKCS#12 file holds its key even when we could not open it.
     const bool holdsKey = !contents.keys.isEmpty() || kind == FileKind::Pkcs12 || kind == FileKind::Key
                           || bytes.contains("PRIVATE KEY-----");
-    return writeNew(QDir(m_path).filePath(QFileInfo(source).fileName()), bytes, holdsKey);
+    return writeNew(m_path, QFileInfo(source).fileName(), bytes, holdsKey);
 }
 
 OSStatus Keychain::addCertificate(const Certificate& certificate) const
@@ -437,7 +433,7 @@ OSStatus Keychain::addCertificate(const Certificate& certificate) const
     if (certificate.isNull())
         return errSecParam;
     const QString name = QString::fromLatin1(certificate.sha1().toHex().toUpper()) + QStringLiteral(".pem");
-    return writeNew(QDir(m_path).filePath(name), certificate.pem(), false);
+    return writeNew(m_path, name, certificate.pem(), false);
 }
 
 } // namespace kx::security

@@ -1,12 +1,18 @@
 #include "platform/security/KeychainSearchList.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace kx::security {
 
@@ -29,7 +35,42 @@ QString& locationOverride()
 QString KeychainSearchList::keychainsFolder()
 {
     QMutexLocker locker(&locationLock());
-    return locationOverride().isEmpty() ? system::folders::keychains() : locationOverride();
+    return locationOverride().isEmpty() ? system::StateRoot::pathOf(system::StatePlace::Keychains) : locationOverride();
+}
+
+Expected<system::HeldFolder> KeychainSearchList::holdKeychainsFolder(bool make)
+{
+    QString chosen;
+    {
+        QMutexLocker locker(&locationLock());
+        chosen = locationOverride();
+    }
+    if (!chosen.isEmpty())
+        return make ? system::HeldFolder::makeAndOpen(chosen) : system::HeldFolder::open(chosen);
+    auto place = system::StateRoot::open(system::StatePlace::Keychains, make);
+    if (!place)
+        return unexpected(place.error().line);
+    return std::move(*place);
+}
+
+Expected<system::HeldFolder> KeychainSearchList::holdKeychain(const QString& path, bool make, bool* made)
+{
+    const QFileInfo keychain(path);
+    const bool inKeychains =
+        QDir::cleanPath(keychain.absolutePath()) == QDir::cleanPath(QFileInfo(keychainsFolder()).absoluteFilePath());
+    auto above = inKeychains ? holdKeychainsFolder(make)
+                             : make ? system::HeldFolder::makeAndOpen(keychain.absolutePath())
+                                    : system::HeldFolder::open(keychain.absolutePath());
+    if (!above)
+        return above;
+    bool madeNow = false;
+    auto held = system::HeldFolder::openSubFolder(*above, keychain.fileName(), make, &madeNow);
+    // A keychain folder is the user's alone.
+    if (held && madeNow && ::fchmod(held->descriptor(), 0700) != 0)
+        return unexpected(QStringLiteral("\"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (made)
+        *made = madeNow;
+    return held;
 }
 
 void KeychainSearchList::setKeychainsFolder(const QString& folder)
@@ -83,14 +124,14 @@ OSStatus KeychainSearchList::copy(QList<Keychain>& result)
 
 OSStatus KeychainSearchList::set(const QStringList& keychainPaths)
 {
-    if (!QDir().mkpath(keychainsFolder()))
+    const auto folder = holdKeychainsFolder(true);
+    if (!folder)
         return errSecIO;
-    QSaveFile file(searchListFile());
-    if (!file.open(QIODevice::WriteOnly))
-        return errSecIO;
+    QByteArray lines;
     for (const QString& path : keychainPaths)
-        file.write(path.toUtf8() + '\n');
-    return file.commit() ? errSecSuccess : errSecIO;
+        lines += path.toUtf8() + '\n';
+    return BeneathRoot::replaceFileIn(folder->descriptor(), QStringLiteral("search-list"), lines) ? errSecSuccess
+                                                                                                  : errSecIO;
 }
 
 } // namespace kx::security

@@ -10,7 +10,9 @@
 // <root>/System/Library/Keychains/SystemRootCertificates.keychain.
 #pragma once
 
+#include "platform/core/Expected.h"
 #include "platform/security/Keychain.h"
+#include "platform/system/HeldFolder.h"
 
 #include <QList>
 #include <QStringList>
@@ -22,6 +24,15 @@ public:
     static QString keychainsFolder();
     // Points the user's keychains folder elsewhere; empty text restores it.
     static void setKeychainsFolder(const QString& folder);
+    // The keychains folder, held to write beneath: the state root's
+    // Keychains place (never through a link, the user's own), or the folder
+    // a test pointed it to; made when missing and `make` holds.
+    static Expected<system::HeldFolder> holdKeychainsFolder(bool make);
+    // The keychain folder `path`, held to write beneath: one in the
+    // keychains folder beneath that folder as held, any other by its path as
+    // the caller names it; made (0700) when missing and `make` holds, with
+    // `made` telling so.
+    static Expected<system::HeldFolder> holdKeychain(const QString& path, bool make, bool* made = nullptr);
 
     static QString searchListFile();
     static QString loginKeychainPath();

@@ -1,5 +1,6 @@
 #include "platform/security/NotarizationTicket.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
@@ -15,7 +16,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <openssl/cms.h>
 #include <openssl/err.h>
@@ -32,6 +33,27 @@ QString ticketFile(const StaticCode& code)
 }
 
 constexpr qsizetype kPackageTrailerSize = 16;
+
+// The file `name` in the folder `folder`, held, given `bytes` in one rename
+// from a new file beside it (keeping its mode), so a reader never sees half a
+// ticket and a link at the name is replaced as the link, never written through.
+Expected<void> replaceIn(const QString& folder, const QString& name, QByteArrayView bytes)
+{
+    auto held = BeneathRoot::open(folder);
+    if (!held)
+        return unexpected(held.error());
+    return held->replaceFile(name, bytes);
+}
+
+// The file the code was read from: a link at its name is followed as the read
+// followed it, so the ticket goes into the code that was read and the link
+// stays a link.
+QFileInfo readFrom(const QString& path)
+{
+    const QFileInfo named(path);
+    return QFileInfo(named.isSymLink() && !named.canonicalFilePath().isEmpty() ? named.canonicalFilePath()
+                                                                               : named.absoluteFilePath());
+}
 
 std::uint32_t bigEndian32(QByteArrayView bytes, qsizetype at)
 {
@@ -241,9 +263,8 @@ Expected<void> NotarizationTicket::staple(const QString& path, const QByteArray&
     if (!code)
         return unexpected(code.error().message());
     if (code->kind() == CodeKind::Bundle) {
-        QSaveFile file(ticketFile(*code));
-        if (!file.open(QIODevice::WriteOnly) || file.write(ticket) != ticket.size() || !file.commit())
-            return unexpected(QStringLiteral("the ticket cannot be written: %1").arg(file.errorString()));
+        if (auto written = replaceIn(code->sealRoot(), QStringLiteral("CodeResources"), ticket); !written)
+            return unexpected(QStringLiteral("the ticket cannot be written: %1").arg(written.error()));
         return {};
     }
     if (code->kind() == CodeKind::Generic && isPackage(code->bytes())) {
@@ -252,9 +273,9 @@ Expected<void> NotarizationTicket::staple(const QString& path, const QByteArray&
         appendBigEndian32(bytes, 1);
         appendBigEndian32(bytes, 1);
         appendBigEndian32(bytes, std::uint32_t(ticket.size()));
-        QSaveFile file(code->path());
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            return unexpected(QStringLiteral("the ticket cannot be written: %1").arg(file.errorString()));
+        const QFileInfo package = readFrom(code->path());
+        if (auto written = replaceIn(package.absolutePath(), package.fileName(), bytes); !written)
+            return unexpected(QStringLiteral("the ticket cannot be written: %1").arg(written.error()));
         return {};
     }
     if (code->kind() != CodeKind::DiskImage)
@@ -270,9 +291,15 @@ Expected<void> NotarizationTicket::staple(const QString& path, const QByteArray&
     if (std::uint64_t(written.size()) > size)
         return unexpected(QStringLiteral("the ticket does not fit in the room the image's signature reserved"));
     written.append(qsizetype(size) - written.size(), '\0');
-    QFile file(code->path());
-    if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(offset)) || file.write(written) != written.size())
-        return unexpected(QStringLiteral("the ticket cannot be written: %1").arg(file.errorString()));
+    // Written into the image where it stands, in the room its signature holds.
+    const QFileInfo image = readFrom(code->path());
+    auto folder = BeneathRoot::open(image.absolutePath());
+    auto file = folder ? folder->openFileToEdit(image.fileName())
+                       : Expected<std::unique_ptr<QFile>>(unexpected(folder.error()));
+    if (!file)
+        return unexpected(QStringLiteral("the ticket cannot be written: %1").arg(file.error()));
+    if (!(*file)->seek(qint64(offset)) || (*file)->write(written) != written.size())
+        return unexpected(QStringLiteral("the ticket cannot be written: %1").arg((*file)->errorString()));
     return {};
 }
 

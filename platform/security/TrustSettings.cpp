@@ -1,10 +1,10 @@
 #include "platform/security/TrustSettings.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/security/KeychainSearchList.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -55,16 +55,16 @@ OSStatus TrustSettings::set(const Certificate& certificate, Setting setting)
         settings.remove(keyOf(certificate));
     else
         settings.insert(keyOf(certificate), setting);
-    if (!QDir().mkpath(KeychainSearchList::keychainsFolder()))
+    const auto folder = KeychainSearchList::holdKeychainsFolder(true);
+    if (!folder)
         return errSecIO;
     QStringList keys = settings.keys();
     std::sort(keys.begin(), keys.end());
-    QSaveFile output(file());
-    if (!output.open(QIODevice::WriteOnly))
-        return errSecIO;
+    QByteArray lines;
     for (const QString& key : keys)
-        output.write(key.toLatin1() + (settings.value(key) == Setting::Deny ? " deny\n" : " trustRoot\n"));
-    return output.commit() ? errSecSuccess : errSecIO;
+        lines += key.toLatin1() + (settings.value(key) == Setting::Deny ? " deny\n" : " trustRoot\n");
+    return BeneathRoot::replaceFileIn(folder->descriptor(), QStringLiteral("trust-settings"), lines) ? errSecSuccess
+                                                                                                     : errSecIO;
 }
 
 } // namespace kx::security

@@ -192,6 +192,24 @@ Expected<HeldFolder> HeldFolder::makeUniqueSubFolder(const HeldFolder& parent, c
     return held;
 }
 
+Expected<HeldFolder> HeldFolder::makeAndOpen(const QString& path)
+{
+    // The names below the deepest folder that stands, deepest last.
+    QString standing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing;
+    while (!QFileInfo(standing).isDir() && standing != QLatin1String("/")) {
+        missing.prepend(QFileInfo(standing).fileName());
+        standing = QFileInfo(standing).path();
+    }
+    Expected<HeldFolder> held = open(standing);
+    for (const QString& name : std::as_const(missing)) {
+        if (!held)
+            break;
+        held = openSubFolder(*held, name, true);
+    }
+    return held;
+}
+
 QString HeldFolder::whyOthersCouldChangeIt() const
 {
     struct stat status {};

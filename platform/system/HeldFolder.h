@@ -49,6 +49,12 @@ public:
     // A new sub-folder of `parent` that nothing held before, as mkdtemp
     // makes one: mode 0700, named `prefix` and six random letters or digits.
     static Expected<HeldFolder> makeUniqueSubFolder(const HeldFolder& parent, const QString& prefix);
+    // The folder at `path`, made first when missing, with the folders missing
+    // on its way (0755): the deepest one that stands is held as open() holds
+    // it, and each one below it is made and held beneath the one above
+    // (openSubFolder), so a link put at a name on the way after the walk
+    // began is refused, never followed. For a folder a command line names.
+    static Expected<HeldFolder> makeAndOpen(const QString& path);
 
     HeldFolder() = default;
     HeldFolder(HeldFolder&& other) noexcept;

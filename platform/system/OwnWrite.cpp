@@ -259,6 +259,17 @@ Expected<FileDescriptor> createNewFileIn(int folder, const QString& name, mode_t
     return made;
 }
 
+Expected<FileDescriptor> openStandingFileIn(int folder, const QString& name)
+{
+    if (const QString refused = refusalOf(name); !refused.isEmpty())
+        return unexpected(refused);
+    FileDescriptor opened(
+        ::openat(folder, QFile::encodeName(name).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (!opened.valid())
+        return unexpected(systemErrorText(errno));
+    return opened;
+}
+
 int placeNewFile(int folder, const QString& name, QByteArrayView bytes, mode_t mode)
 {
     if (!refusalOf(name).isEmpty())

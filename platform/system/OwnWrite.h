@@ -53,6 +53,13 @@ Expected<FileDescriptor> createFreshFileIn(int folder, const QString& name, mode
 // (renameOwnName), or a file under a fresh random name.
 Expected<FileDescriptor> createNewFileIn(int folder, const QString& name, mode_t mode = 0600);
 
+// The file standing at `name` (one component) beneath `folder`, open for
+// writing where it stands, other names and all, for a rewrite in place that
+// keeps them: opened without following a link at the name, and making or
+// emptying nothing. The system's reason otherwise (a link at the name: "Too
+// many levels of symbolic links").
+Expected<FileDescriptor> openStandingFileIn(int folder, const QString& name);
+
 // `bytes` as a new file at `name` (one component) beneath `folder`, written
 // whole and made durable under a draft name of its own beside it, then given
 // the name only where nothing stands yet: two runs that place one at once

@@ -3,7 +3,9 @@
 // "<prefix>none.png", "<prefix>banner.png" and "<prefix>alert.png" in the
 // folder given, at twice the 92 by 61 points the settings show them. The
 // staged copies of the system's Notifications settings bundles hold them.
-#include <QDir>
+#include "platform/system/HeldFolder.h"
+#include "platform/ui/art/ImageFile.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -65,16 +67,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <folder> <prefix>\n", argv[0]);
         return 2;
     }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const auto folder = kx::system::HeldFolder::makeAndOpen(QString::fromLocal8Bit(argv[1]));
     const QString prefix = QString::fromLocal8Bit(argv[2]);
-    if (!QDir().mkpath(folder.path())) {
-        std::fprintf(stderr, "cannot make %s\n", argv[1]);
+    if (!folder) {
+        std::fprintf(stderr, "cannot make %s: %s\n", argv[1], qPrintable(folder.error()));
         return 1;
     }
     for (const char* style : {"none", "banner", "alert"}) {
-        const QString file = folder.filePath(prefix + QString::fromLatin1(style) + QStringLiteral(".png"));
-        if (!draw(QString::fromLatin1(style)).convertToFormat(QImage::Format_ARGB32).save(file, "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        const QString file = prefix + QString::fromLatin1(style) + QStringLiteral(".png");
+        const QImage drawn = draw(QString::fromLatin1(style)).convertToFormat(QImage::Format_ARGB32);
+        if (auto written = kx::ui::writeImageIn(*folder, file, drawn, "PNG"); !written) {
+            std::fprintf(stderr, "%s\n", qPrintable(written.error()));
             return 1;
         }
     }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <utility>
 
 namespace kx {
 namespace {
@@ -64,6 +65,17 @@ protected:
             else
                 ASSERT_TRUE(QFile::remove(entry.filePath())) << entry.filePath().toStdString();
         }
+    }
+
+    // The content and permission bits of the file `name` beneath the root,
+    // read without the code under test.
+    std::pair<QByteArray, unsigned> fileBeneath(const QString& name) const
+    {
+        QFile file(rootPath() + "/" + name);
+        struct stat status {};
+        if (!file.open(QIODevice::ReadOnly) || ::stat(QFile::encodeName(file.fileName()).constData(), &status) != 0)
+            return {"<unreadable>", 0};
+        return {file.readAll(), unsigned(status.st_mode & 0777)};
     }
 
     QTemporaryDir m_top;
@@ -342,16 +354,28 @@ TEST_F(BeneathRootTest, NamesWithinFollowLinksOnlyWhileTheyStayBeneath)
 
 // A replaced file keeps its mode, a link in its place is replaced as the link,
 // and nothing outside changes.
+// A record's lines are added in one write each, to a file made when missing;
+// a link at its name is refused, so what it leads to is left as it was.
+TEST_F(BeneathRootTest, AppendsToAFileButNeverThroughALink)
+{
+    ASSERT_TRUE(m_root->appendTo("record", "one\n"));
+    ASSERT_TRUE(m_root->appendTo("record", "two\n"));
+    EXPECT_EQ(fileBeneath("record"), std::make_pair(QByteArray("one\ntwo\n"), 0600u));
+
+    ASSERT_TRUE(m_root->makeLink("linked", scratch() + "/outside.txt"));
+    const auto linked = m_root->appendTo("linked", "ours\n");
+    ASSERT_FALSE(linked);
+    EXPECT_EQ(linked.error(), "linked: a link stands where the file is");
+    EXPECT_FALSE(QFileInfo::exists(scratch() + "/outside.txt"));
+    ASSERT_TRUE(m_root->makeFolder("Folder"));
+    EXPECT_FALSE(m_root->appendTo("Folder", "x"));
+}
+
 TEST_F(BeneathRootTest, ReplacesAFileOrALinkInOneRename)
 {
     ASSERT_TRUE(m_root->writeFile("Info.plist", "old", 0640));
     ASSERT_TRUE(m_root->replaceFile("Info.plist", "new"));
-    QFile replaced(rootPath() + "/Info.plist");
-    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
-    EXPECT_EQ(replaced.readAll(), "new");
-    struct stat status {};
-    ASSERT_EQ(::stat(QFile::encodeName(rootPath() + "/Info.plist").constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(fileBeneath("Info.plist"), std::make_pair(QByteArray("new"), 0640u));
 
     QFile outside(scratch() + "/outside.txt");
     ASSERT_TRUE(outside.open(QIODevice::WriteOnly));

@@ -340,14 +340,20 @@ TEST_F(ShellTest, PipelinesAndRedirection)
     ASSERT_TRUE(shell.execute({{"echo", {"x"}}, {"sh", {"-c", "cat >/dev/null; exit 5"}}}));
     EXPECT_EQ(shell.exitCode(), 5);
 
-    // Standard output to a file; standard error still comes back.
+    // Standard output to a file the caller opened; standard error still
+    // comes back, and the descriptor serves one run only.
     const QString out = sandbox().path("out file.txt");
-    ASSERT_TRUE(shell.execute({{"sh", {"-c", "echo one; echo warn >&2"}}}, out));
+    {
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        shell.setStandardOutputDescriptor(file.handle());
+    }
+    ASSERT_TRUE(shell.execute({{"sh", {"-c", "echo one; echo warn >&2"}}}));
     EXPECT_EQ(readFile(out), "one\n");
     EXPECT_EQ(shell.result(), "warn\n");
-    EXPECT_TRUE(shell.commandText().endsWith(" > " + FileItem(out).shellPath()));
-    ASSERT_TRUE(shell.execute({{"echo", {"two"}}}, out, Shell::Redirect::Append));
-    EXPECT_EQ(readFile(out), "one\ntwo\n");
+    ASSERT_TRUE(shell.execute(QList<ShellCommand>{{"echo", {"two"}}}));
+    EXPECT_EQ(readFile(out), "one\n");
+    EXPECT_EQ(shell.result(), "two\n");
 
     // Large output through a pipe does not stall a synchronous run.
     ASSERT_TRUE(shell.execute({{"seq", {"1", "200000"}}, {"cat", {}}}));

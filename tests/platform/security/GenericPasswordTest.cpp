@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -81,6 +82,26 @@ TEST_F(GenericPasswordTest, TheKeyLivesApartSoTheFolderAloneOpensNothing)
     ASSERT_TRUE(QFile::remove(userKey()));
     EXPECT_EQ(found(copy, "svc"), "status " + QByteArray::number(errSecIO));
     EXPECT_EQ(found(keychain(), "svc"), "status " + QByteArray::number(errSecIO));
+}
+
+// The login keychain's folder swapped for a link (an unpacked archive can
+// leave one): the item is refused, and nothing is written, or removed, where
+// the link leads.
+TEST_F(GenericPasswordTest, AKeychainFolderThatIsALinkIsNeverWrittenThrough)
+{
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(keychain()).path()));
+    ASSERT_TRUE(QFile::link(victim, keychain()));
+    EXPECT_EQ(GenericPassword::add(keychain(), {"svc", "me", "", ""}, "secret"), errSecIO);
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+
+    QFile planted(victim + "/planted.genp");
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write(R"({"service":"svc","account":"me"})");
+    planted.close();
+    EXPECT_EQ(GenericPassword::remove(keychain(), "svc", QString()), errSecIO);
+    EXPECT_TRUE(QFileInfo::exists(victim + "/planted.genp"));
 }
 
 // Whatever touches a folder first (a read or a write), every item its own

@@ -180,6 +180,38 @@ TEST_F(HeldFolderTest, AFolderSwappedAfterItsCheckIsNoLongerInPlace)
     EXPECT_EQ(linked.error(), "\"" + share + "/Release\" is a link, and a run writes only into a folder it reaches without one.");
 }
 
+// A folder a command line names is made with the folders missing on its
+// way and held: a link someone puts at a missing name while the walk is on
+// is refused rather than followed, so nothing is made where it leads; a
+// file on the way is no folder to make one in.
+TEST_F(HeldFolderTest, AFolderMadeOnItsWayIsHeldAndALinkPutOnTheWayIsRefused)
+{
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    const QString out = sandbox().path("out");
+
+    auto made = HeldFolder::makeAndOpen(out + "/a/b");
+    ASSERT_TRUE(made) << made.error().toStdString();
+    EXPECT_EQ(made->path(), out + "/a/b");
+    EXPECT_TRUE(QFileInfo(out + "/a/b").isDir());
+    auto again = HeldFolder::makeAndOpen(out + "/a/b");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->identity(), made->identity());
+
+    write(sandbox().path("file"), "x");
+    EXPECT_FALSE(HeldFolder::makeAndOpen(sandbox().path("file/a")));
+
+    setHeldPlaceHook([&](const char* step) {
+        if (std::string(step) == "folder-opened")
+            QFile::link(victim, out + "/c");
+    });
+    const auto linked = HeldFolder::makeAndOpen(out + "/c/d");
+    setHeldPlaceHook({});
+    ASSERT_FALSE(linked);
+    EXPECT_EQ(linked.error(), "\"" + out + "/c\" is a link, and a run writes only into a folder it reaches without one.");
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+}
+
 // The emptied waiting folder goes only as the folder held: one that someone
 // put at its name after the hold (empty too) stays, and so does a held
 // folder that still holds anything.

@@ -2,7 +2,9 @@
 // the program's Resources folder holds, "<name>.png" at 1x (16 points) and
 // "<name>@2x.png" at 2x, through Qt's SVG image reader. Run offscreen.
 //   kx_window_images_stage <output folder> <svg>...
-#include <QDir>
+#include "platform/system/HeldFolder.h"
+#include "platform/ui/art/ImageFile.h"
+
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -17,9 +19,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <folder> <svg>...\n", argv[0]);
         return 2;
     }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    if (!QDir().mkpath(folder.path())) {
-        std::fprintf(stderr, "cannot make %s\n", argv[1]);
+    const auto folder = kx::system::HeldFolder::makeAndOpen(QString::fromLocal8Bit(argv[1]));
+    if (!folder) {
+        std::fprintf(stderr, "cannot make %s: %s\n", argv[1], qPrintable(folder.error()));
         return 1;
     }
     for (int i = 2; i < argc; ++i) {
@@ -33,9 +35,9 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "cannot read %s: %s\n", argv[i], qPrintable(reader.errorString()));
                 return 1;
             }
-            const QString out = folder.filePath(name + (scale == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png")));
-            if (!image.save(out, "PNG")) {
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+            const QString out = name + (scale == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
+            if (auto written = kx::ui::writeImageIn(*folder, out, image, "PNG"); !written) {
+                std::fprintf(stderr, "%s\n", qPrintable(written.error()));
                 return 1;
             }
         }

@@ -2,9 +2,13 @@
 
 #include "app/tools/icons/icnsObject.h"
 
-#include "platform/core/FileItem.h"
+#include "shared/kit/IOExceptionMessage.h"
 
-#include <QDir>
+#include "platform/core/BeneathRoot.h"
+#include "platform/core/FileItem.h"
+#include "platform/core/RuntimeException.h"
+#include "platform/ui/art/ImageFile.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -248,12 +252,29 @@ QImage canvas(int pixels)
     return picture;
 }
 
-bool save(const QImage& picture, const QString& path, const char* format, QString& error)
+bool save(const QImage& picture, const kx::system::HeldFolder& folder, const char* name, const char* format,
+          QString& error)
 {
-    if (picture.save(path, format))
-        return true;
-    error = QStringLiteral("cannot write ") + path;
-    return false;
+    const auto written = kx::ui::writeImageIn(folder, QString::fromLatin1(name), picture, format);
+    if (!written)
+        error = written.error();
+    return bool(written);
+}
+
+// The icon's icns bytes as its file beneath its held folder.
+bool writeIcon(icnsObject& file, const kx::system::HeldFolder& folder, const QString& name, QString& error)
+{
+    QByteArray bytes;
+    try {
+        bytes = file.createICNSData().toByteArray();
+    } catch (const kx::IOException& failure) {
+        error = Tarnkit::IOExceptionMessageMake(failure, kx::FileItem(folder.path() + u'/' + name));
+        return false;
+    }
+    const auto written = kx::BeneathRoot::replaceFileIn(folder.descriptor(), name, bytes, 0644, false);
+    if (!written)
+        error = QStringLiteral("cannot write ") + folder.path() + u'/' + name + QStringLiteral(": ") + written.error();
+    return bool(written);
 }
 
 } // namespace
@@ -330,12 +351,12 @@ QImage dashedSquareShape(int pixels)
     return picture.convertToFormat(QImage::Format_ARGB32);
 }
 
-bool writeAll(const QString& resources, QString& error)
+bool writeAll(const kx::system::HeldFolder& resources, QString& error)
 {
-    const QDir root(resources);
     for (const Icon& icon : icons()) {
-        if (!QDir().mkpath(root.filePath(icon.folder))) {
-            error = QStringLiteral("cannot make ") + root.filePath(icon.folder);
+        const auto folder = kx::system::HeldFolder::openSubFolder(resources, icon.folder, true);
+        if (!folder) {
+            error = QStringLiteral("cannot make ") + folder.error();
             return false;
         }
         icnsObject file;
@@ -345,12 +366,11 @@ bool writeAll(const QString& resources, QString& error)
             made->setImage(draw(icon, element.pixels));
             file.elements.append(made);
         }
-        const QString path = root.filePath(icon.folder + QLatin1Char('/') + icon.file);
-        if (!file.writeToICNSFile(kx::FileItem(path), error, QStringLiteral("TemplateArtwork.writeAll")))
+        if (!writeIcon(file, *folder, icon.file, error))
             return false;
     }
-    return save(squareShape(32), root.filePath(QString::fromLatin1(kSquareShapeFile)), "TIFF", error)
-        && save(dashedSquareShape(32), root.filePath(QString::fromLatin1(kDashedSquareShapeFile)), "PNG", error);
+    return save(squareShape(32), resources, kSquareShapeFile, "TIFF", error)
+        && save(dashedSquareShape(32), resources, kDashedSquareShapeFile, "PNG", error);
 }
 
 } // namespace TemplateArtwork

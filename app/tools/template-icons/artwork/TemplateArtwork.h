@@ -6,6 +6,8 @@
 // PNG elements; the build stages the files into the program's Resources.
 #pragma once
 
+#include "platform/system/HeldFolder.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -36,8 +38,8 @@ QImage dashedSquareShape(int pixels);
 inline constexpr const char* kSquareShapeFile = "squareshapeTemplate.tiff";
 inline constexpr const char* kDashedSquareShapeFile = "squareshape.squareshape.dashedTemplate";
 
-// Writes every file under `resources` (its folders made as needed); false with
-// the reason when one cannot be written.
-bool writeAll(const QString& resources, QString& error);
+// Writes every file beneath the held folder `resources` (its folders made as
+// needed); false with the reason when one cannot be written.
+bool writeAll(const kx::system::HeldFolder& resources, QString& error);
 
 } // namespace TemplateArtwork

@@ -3,7 +3,6 @@
 //   kx_template_artwork_stage <output folder>
 #include "app/tools/template-icons/artwork/TemplateArtwork.h"
 
-#include <QDir>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -15,13 +14,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "cannot make %s\n", argv[1]);
+    const auto folder = kx::system::HeldFolder::makeAndOpen(QString::fromLocal8Bit(argv[1]));
+    if (!folder) {
+        std::fprintf(stderr, "cannot make %s: %s\n", argv[1], qPrintable(folder.error()));
         return 1;
     }
     QString error;
-    if (!TemplateArtwork::writeAll(folder, error)) {
+    if (!TemplateArtwork::writeAll(*folder, error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
