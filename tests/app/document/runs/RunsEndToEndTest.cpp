@@ -84,13 +84,16 @@ TEST_F(RunsEndToEndTest, WrapThenZipPackageAndImageInChainOrderThenRepack)
     runUntilEnded(image);
 
     // Every job completed, each started after the one before it had ended.
+    // The test clock moves on once per pass of the event loop, and a job that
+    // ends within a pass hands over in that same tick, so two neighbours may
+    // share a start time; none starts before the one ahead of it.
     double started = -1;
     for (auto job = wrap; job; job = job->nextJob) {
         SCOPED_TRACE(job->identifier.toStdString());
         EXPECT_TRUE(job->errors.isEmpty()) << (job->errors.isEmpty() ? "" : job->errors.first()->message.toStdString())
                                            << "\n" << logText().toStdString();
         EXPECT_EQ(job->currentTask(), kxdProgressItem::completed);
-        EXPECT_GT(job->startedTime, started);
+        EXPECT_GE(job->startedTime, started);
         started = job->startedTime;
     }
     EXPECT_EQ(wrap->filePath(), m_sandbox.path("Out/Sample.app"));
