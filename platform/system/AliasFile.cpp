@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -133,20 +132,6 @@ Expected<QByteArray> AliasFile::contentsFor(const QString& targetPath)
             object.insert("mount", volume->mountPoint());
     }
     return QByteArray(kMagic) + QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-}
-
-Expected<void> AliasFile::create(const QString& aliasPath, const QString& targetPath)
-{
-    const Expected<QByteArray> contents = contentsFor(targetPath);
-    if (!contents)
-        return unexpected(contents.error());
-    QSaveFile file(aliasPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return unexpected(QStringLiteral("Cannot write the alias \"%1\": %2").arg(aliasPath, file.errorString()));
-    file.write(*contents);
-    if (!file.commit())
-        return unexpected(QStringLiteral("Cannot write the alias \"%1\": %2").arg(aliasPath, file.errorString()));
-    return {};
 }
 
 bool AliasFile::isAlias(const QString& path)

@@ -38,10 +38,9 @@ struct AliasRecord {
 
 class AliasFile {
 public:
-    // Writes an alias at `aliasPath` (replacing a file there) to the existing
-    // item at `targetPath`; a symbolic link as target is recorded itself.
-    static Expected<void> create(const QString& aliasPath, const QString& targetPath);
-    // The bytes such an alias file holds, for a writer of its own (a sealed alias).
+    // The bytes of an alias to the existing item at `targetPath` (a symbolic
+    // link as target is recorded itself), for the writer that puts it beneath
+    // a held folder (Tarnkit::createAliasIn) or one of its own (a sealed alias).
     static Expected<QByteArray> contentsFor(const QString& targetPath);
 
     // True when `path` is a regular file in our alias format (not following links).

@@ -20,6 +20,7 @@
 #include "platform/security/RequirementCompiler.h"
 #include "platform/security/SignatureBuilder.h"
 #include "platform/system/AliasFile.h"
+#include "tests/support/AliasFixture.h"
 #include "platform/tools/archive/Bom.h"
 #include "platform/tools/archive/Udif.h"
 #include "platform/tools/archive/Xar.h"
@@ -149,7 +150,7 @@ void aliasFile(const QString& kit)
     QDir().mkpath(seedRoot + QStringLiteral("/alias-file"));
     for (const auto& [name, target] : {std::pair{"Sample alias", "/bundle/Sample.app"},
                                        std::pair{"Info alias", "/bundle/Sample.app/Contents/Info.plist"}}) {
-        const auto made = kx::system::AliasFile::create(seedRoot + QStringLiteral("/alias-file/") + QLatin1String(name),
+        const auto made = kxtest::writeAlias(seedRoot + QStringLiteral("/alias-file/") + QLatin1String(name),
                                                         kit + QLatin1String(target));
         if (!made)
             fail(QStringLiteral("alias: ") + made.error());

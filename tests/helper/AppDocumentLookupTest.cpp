@@ -7,6 +7,7 @@
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/DocumentIndexAlias.h"
 #include "platform/system/AliasFile.h"
+#include "tests/support/AliasFixture.h"
 #include "platform/system/StateRoot.h"
 
 #include "platform/foundation/String.h"
@@ -101,7 +102,7 @@ TEST_F(LookupTest, AliasThenNameSearch)
     EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), documents + QStringLiteral("/Sample.kx4"));
     EXPECT_TRUE(reason.contains(QStringLiteral("was not made by a run of yours, so it is not followed."))) << reason.toStdString();
     QFile::remove(alias.nativePath());
-    ASSERT_TRUE(kx::system::AliasFile::create(alias.nativePath(), sandbox().path("Elsewhere/Other.kx4")));
+    ASSERT_TRUE(kxtest::writeAlias(alias.nativePath(), sandbox().path("Elsewhere/Other.kx4")));
     reason.clear();
     EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), documents + QStringLiteral("/Sample.kx4"));
     EXPECT_TRUE(reason.contains(QStringLiteral("was not made by a run of yours, so it is not followed."))) << reason.toStdString();

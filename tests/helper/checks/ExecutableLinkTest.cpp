@@ -10,6 +10,7 @@
 
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/system/AliasFile.h"
+#include "tests/support/AliasFixture.h"
 #include "platform/system/UniformTypes.h"
 #include "tests/support/Sandbox.h"
 
@@ -157,7 +158,7 @@ TEST_F(ExecutableLinkTest, FinderAliasIsReportedAndUnknownDataDescribed)
     const LayoutBuilder b(sandbox().path(QStringLiteral("MyApp.app")));
     b.bundle(QString(), QStringLiteral("MyApp"));
     b.file(QStringLiteral("Contents/Resources/target.txt"));
-    ASSERT_TRUE(kx::system::AliasFile::create(b.path("Contents/Resources/Alias"),
+    ASSERT_TRUE(kxtest::writeAlias(b.path("Contents/Resources/Alias"),
                                               b.path("Contents/Resources/target.txt")));
     b.file(QStringLiteral("Contents/Resources/blob.bin"), QByteArray("\x01\x02\x03\xff", 4));
     b.file(QStringLiteral("Contents/Resources/gone.dat"), QByteArray("\x01\x02", 2));

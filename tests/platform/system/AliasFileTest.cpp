@@ -1,5 +1,6 @@
 #include "platform/core/AliasHook.h"
 #include "platform/system/AliasFile.h"
+#include "tests/support/AliasFixture.h"
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/PlatformHooks.h"
 
@@ -58,7 +59,7 @@ TEST_F(Aliases, RecordAndResolveInPlace)
     const QString folder = base + "/Documents/Sample.kx4";
     const QString alias = base + "/Aliases/com.example.sample";
     QDir().mkpath(base + "/Aliases");
-    ASSERT_TRUE(AliasFile::create(alias, folder));
+    ASSERT_TRUE(kxtest::writeAlias(alias, folder));
 
     EXPECT_TRUE(AliasFile::isAlias(alias));
     EXPECT_FALSE(AliasFile::isAlias(target));
@@ -80,7 +81,7 @@ TEST_F(Aliases, FollowTheTargetAfterARenameInItsFolder)
 {
     const QString target = file("Documents/Old Name.kx4", "doc");
     const QString alias = base + "/alias";
-    ASSERT_TRUE(AliasFile::create(alias, target));
+    ASSERT_TRUE(kxtest::writeAlias(alias, target));
     ASSERT_TRUE(QFile::rename(target, base + "/Documents/New Name.kx4"));
     EXPECT_EQ(AliasFile::resolve(alias).value(), base + "/Documents/New Name.kx4");
 }
@@ -92,7 +93,7 @@ TEST_F(Aliases, FollowAMoveToAnotherFolderWithTheKernelHandle)
                         "lacks (WithoutTheCapabilityOnlyRenamesInTheFolderAreFollowed checks what such a user gets)";
     const QString target = file("Documents/Doc.kx4", "doc");
     const QString alias = base + "/alias";
-    ASSERT_TRUE(AliasFile::create(alias, target));
+    ASSERT_TRUE(kxtest::writeAlias(alias, target));
     QDir().mkpath(base + "/Elsewhere");
     ASSERT_TRUE(QFile::rename(target, base + "/Elsewhere/Moved.kx4"));
     EXPECT_EQ(AliasFile::resolve(alias).value(), base + "/Elsewhere/Moved.kx4");
@@ -113,8 +114,8 @@ TEST_F(Aliases, WithoutTheCapabilityOnlyRenamesInTheFolderAreFollowed)
 
     const QString renamed = file("Documents/A.kx4", "a");
     const QString moved = file("Documents/B.kx4", "b");
-    ASSERT_TRUE(AliasFile::create(base + "/alias-a", renamed));
-    ASSERT_TRUE(AliasFile::create(base + "/alias-b", moved));
+    ASSERT_TRUE(kxtest::writeAlias(base + "/alias-a", renamed));
+    ASSERT_TRUE(kxtest::writeAlias(base + "/alias-b", moved));
     ASSERT_TRUE(QFile::rename(renamed, base + "/Documents/A renamed.kx4"));
     QDir().mkpath(base + "/Elsewhere");
     ASSERT_TRUE(QFile::rename(moved, base + "/Elsewhere/B.kx4"));
@@ -130,7 +131,7 @@ TEST_F(Aliases, PreferTheRecordedPathWhenTheItemWasSavedAnew)
     // An atomic save puts a new inode at the old path; the alias still finds it.
     const QString target = file("Settings.plist", "old");
     const QString alias = base + "/alias";
-    ASSERT_TRUE(AliasFile::create(alias, target));
+    ASSERT_TRUE(kxtest::writeAlias(alias, target));
     const auto folder = itemReplacementFolder(target);
     ASSERT_TRUE(folder);
     QFile fresh(*folder + "/Settings.plist");
@@ -145,7 +146,7 @@ TEST_F(Aliases, BrokenAndDamagedAliases)
 {
     const QString target = file("gone.txt");
     const QString alias = base + "/alias";
-    ASSERT_TRUE(AliasFile::create(alias, target));
+    ASSERT_TRUE(kxtest::writeAlias(alias, target));
     ASSERT_TRUE(QFile::remove(target));
     const auto resolved = AliasFile::resolve(alias);
     ASSERT_FALSE(resolved);
@@ -162,7 +163,7 @@ TEST_F(Aliases, BrokenAndDamagedAliases)
     const QString relative = file("relative", QByteArray(AliasFile::kMagic) + R"({"path":"../x"})");
     EXPECT_FALSE(AliasFile::read(relative));
 
-    EXPECT_FALSE(AliasFile::create(base + "/alias2", base + "/nothing"));
+    EXPECT_FALSE(kxtest::writeAlias(base + "/alias2", base + "/nothing"));
     EXPECT_FALSE(QFileInfo::exists(base + "/alias2"));
 }
 

@@ -1,4 +1,5 @@
 #include "platform/system/AliasFile.h"
+#include "tests/support/AliasFixture.h"
 #include "platform/system/UniformTypes.h"
 
 #include "tests/support/Fixtures.h"
@@ -178,7 +179,7 @@ TEST_F(TypeOfFile, DecidesByWhatTheItemIs)
     EXPECT_EQ(typeOfFile(link), "public.symlink");
 
     const QString alias = sandbox().path("Sample alias");
-    ASSERT_TRUE(AliasFile::create(alias, sandbox().path("Sample.app")));
+    ASSERT_TRUE(kxtest::writeAlias(alias, sandbox().path("Sample.app")));
     EXPECT_EQ(typeOfFile(alias), "com.apple.alias-file");
     EXPECT_EQ(description(typeOfFile(alias)), "Alias");
 

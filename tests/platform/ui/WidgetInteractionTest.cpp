@@ -10,6 +10,7 @@
 #include "platform/ui/windows/Window.h"
 
 #include "platform/system/AliasFile.h"
+#include "tests/support/AliasFixture.h"
 
 #include "tests/support/GuiFixture.h"
 
@@ -273,7 +274,7 @@ TEST_F(WidgetInteractionTest, APanelOfOneItemTellsOfSeveralNamesTyped)
 TEST_F(WidgetInteractionTest, ChosenAliasesStandForTheirItemsWhenThePanelResolvesThem)
 {
     const QString alias = folder + "/a alias";
-    ASSERT_TRUE(kx::system::AliasFile::create(alias, folder + "/a.jpg"));
+    ASSERT_TRUE(kxtest::writeAlias(alias, folder + "/a.jpg"));
     for (const bool resolves : {true, false}) {
         SCOPED_TRACE(resolves);
         OpenPanel panel;

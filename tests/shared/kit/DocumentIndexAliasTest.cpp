@@ -1,6 +1,7 @@
 #include "shared/kit/DocumentIndexAlias.h"
 
 #include "platform/system/AliasFile.h"
+#include "tests/support/AliasFixture.h"
 #include "platform/system/RecordSeal.h"
 
 #include "tests/support/Sandbox.h"
@@ -46,7 +47,7 @@ TEST_F(DocumentIndexAliasTest, OnlyASealedAliasUnderItsOwnNameIsFollowed)
         bool asRoot = false; // only root can give a file to another user
     } cases[] = {
         // An archive's or another user's alias of the right form, unsealed.
-        {"an unsealed alias", [&] { ASSERT_TRUE(kx::system::AliasFile::create(entry.nativePath(), theirs)); }},
+        {"an unsealed alias", [&] { ASSERT_TRUE(kxtest::writeAlias(entry.nativePath(), theirs)); }},
         // A sealed alias of another identifier copied under this one's name.
         {"another identifier's alias", [&] {
              const kx::FileItem other(aliases + "/com.example.other");

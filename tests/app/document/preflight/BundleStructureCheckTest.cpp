@@ -4,6 +4,7 @@
 #include "tests/app/document/preflight/CheckFixture.h"
 
 #include "platform/system/AliasFile.h"
+#include "tests/support/AliasFixture.h"
 #include "platform/system/PlatformHooks.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ TEST_F(BundleStructureCheckTest, FindingsOfEachStep)
         {"Resources an alias file of a folder",
          [&](const QString& app) {
              QDir().rename(fromApp(app, "Contents/Resources"), fromApp(app, "Contents/Shared"));
-             ASSERT_TRUE(kx::system::AliasFile::create(fromApp(app, "Contents/Resources"),
+             ASSERT_TRUE(kxtest::writeAlias(fromApp(app, "Contents/Resources"),
                                                        QFileInfo(fromApp(app, "Contents/Shared")).canonicalFilePath()));
          },
          {"error: Bundle requires a \"Resources\" folder; Please add a \"Resources\" folder to the \"Contents\" folder "

@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Array.h"
 #include "platform/system/AliasFile.h"
+#include "tests/support/AliasFixture.h"
 #include "platform/foundation/Dictionary.h"
 
 #include <QFile>
@@ -71,7 +72,7 @@ protected:
         QFile file(original);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.close();
-        const auto made = kx::system::AliasFile::create(path, original);
+        const auto made = kxtest::writeAlias(path, original);
         ASSERT_TRUE(made.has_value()) << made.error().toStdString();
         QFile::remove(original);
     }

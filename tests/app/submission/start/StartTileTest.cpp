@@ -31,6 +31,7 @@
 #include "platform/core/FileItem.h"
 #include "platform/core/SystemLog.h"
 #include "platform/system/AliasFile.h"
+#include "tests/support/AliasFixture.h"
 #include "platform/system/PlatformHooks.h"
 #include "platform/ui/appkit/NSDocumentController.h"
 #include "platform/ui/controls/ControlFont.h"
@@ -189,7 +190,7 @@ TEST_F(StartTileTest, ADocumentShowsItsOwnIconFileThroughAnAliasAndOtherwiseTheW
     const QString withIcon = document(QStringLiteral("WithIcon.kx4"));
     QFile::remove(withIcon + QStringLiteral("/documentIcon.icns"));
     const QImage red = redIcns(home + QStringLiteral("/Main.icns"));
-    ASSERT_TRUE(kx::system::AliasFile::create(withIcon + QStringLiteral("/documentIcon.icns"), home + QStringLiteral("/Main.icns")));
+    ASSERT_TRUE(kxtest::writeAlias(withIcon + QStringLiteral("/documentIcon.icns"), home + QStringLiteral("/Main.icns")));
     const QString broken = document(QStringLiteral("Broken.kx4"));
     QFile::remove(broken + QStringLiteral("/documentIcon.icns"));
     ASSERT_TRUE(QFile::link(home + QStringLiteral("/Gone.icns"), broken + QStringLiteral("/documentIcon.icns")));
@@ -320,9 +321,9 @@ protected:
         aliasA = data + QStringLiteral("/Aliases/com.example.a");
         aliasZ = data + QStringLiteral("/Aliases/com.example.z");
         other = data + QStringLiteral("/Aliases/com.example.m");
-        ASSERT_TRUE(kx::system::AliasFile::create(aliasA, doc));
-        ASSERT_TRUE(kx::system::AliasFile::create(aliasZ, doc));
-        ASSERT_TRUE(kx::system::AliasFile::create(other, data + QStringLiteral("/Documents/Kept.kx4")));
+        ASSERT_TRUE(kxtest::writeAlias(aliasA, doc));
+        ASSERT_TRUE(kxtest::writeAlias(aliasZ, doc));
+        ASSERT_TRUE(kxtest::writeAlias(other, data + QStringLiteral("/Documents/Kept.kx4")));
         menu = kx::ui::MenuItem::create(QStringLiteral("File"));
         // The store loads its file before the list is first read: after it, the list is ours.
         Tarnkit::RecentDocumentsStore::install();
