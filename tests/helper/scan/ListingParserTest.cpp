@@ -347,16 +347,70 @@ TEST_F(ListingParser, SkipsContinuationLinesAndUniversalLibrarySlices)
     EXPECT_EQ(rows[1].itemType, 0);
 }
 
-class ListingParserOnDisk : public SandboxTest {};
+class ListingParserOnDisk : public SandboxTest {
+protected:
+    // A bundle in the sandbox whose MacOS folder holds an empty "tool".
+    QString bundleWithTool()
+    {
+        kx::LocalizedText::setCurrentLanguage("en_US");
+        const QString root = sandbox().path("Sample.app");
+        QDir().mkpath(root + "/MacOS");
+        QFile tool(root + "/MacOS/tool");
+        EXPECT_TRUE(tool.open(QIODevice::WriteOnly));
+        return root;
+    }
+};
+
+// Every row of the three tables, and the names' bytes as stored (a text
+// read back loses a leading byte-order mark).
+QString storedTables(halvaneProcessor& processor)
+{
+    QString tables;
+    for (const char* query : {"SELECT * FROM files ORDER BY id", "SELECT hex(parentPath), hex(name) FROM files ORDER BY id",
+                              "SELECT * FROM attributes ORDER BY id", "SELECT * FROM scanLog ORDER BY rowid"}) {
+        auto rows = processor.data->select(query);
+        for (; rows && !rows->atEnd(); rows->moveNext()) {
+            for (int column = 0; column < rows->columnCount(); ++column)
+                tables += rows->columnAt(column).toString() + '|';
+            tables += '\n';
+        }
+    }
+    return tables;
+}
+
+// What a listing's parse leaves in a fresh processor listing code signing.
+struct StoredListing {
+    QString tables;
+    QStringList messages;
+    QStringList lines;
+    qint64 resultCode = 0;
+    qint64 itemCount = 0;
+    qsizetype rows = 0;
+    QString root;
+    bool operator==(const StoredListing&) const = default;
+};
+
+StoredListing storedListing(const std::function<void(halvaneProcessor&)>& parse)
+{
+    StoredListing stored;
+    kxtest::RecordingOutput output(stored.messages, stored.lines);
+    kxhelper::HelperRun run;
+    run.output = &output;
+    run.options.listCodeSigning = true;
+    halvaneProcessor processor(run);
+    processor.scan(QString(), true);
+    parse(processor);
+    stored.tables = storedTables(processor);
+    stored.resultCode = processor.resultCode;
+    stored.itemCount = processor.itemCount;
+    stored.rows = processor.recordCount("SELECT count(*) FROM files");
+    stored.root = processor.rootPath + '|' + processor.rootName + '|' + processor.contentsPath;
+    return stored;
+}
 
 TEST_F(ListingParserOnDisk, ArchitectureLinesOfAFileThatExists)
 {
-    kx::LocalizedText::setCurrentLanguage("en_US");
-    const QString root = sandbox().path("Sample.app");
-    QDir().mkpath(root + "/MacOS");
-    QFile tool(root + "/MacOS/tool");
-    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-    tool.close();
+    const QString root = bundleWithTool();
     auto processor = freshProcessor();
     processor->processListing(QStringList{root + ": directory", root + "/MacOS: directory",
                                           root + "/MacOS/tool (for architecture arm64):\tMach-O 64-bit executable arm64",
@@ -438,45 +492,19 @@ TEST_F(ListingParserOnDisk, ManyRecordsAreStoredAlikeWithOneWorkerOrSeveral)
         }
         return listing;
     };
-    struct Stored {
-        QString tables;
-        QStringList messages;
-        QStringList lines;
-        qint64 resultCode = 0;
-        qsizetype rows = 0;
-    };
     const auto store = [](const QString& listing, unsigned workers) {
         const kx::WorkerCountForTests count(workers);
-        Stored stored;
-        kxtest::RecordingOutput output(stored.messages, stored.lines);
-        kxhelper::HelperRun run;
-        run.output = &output;
-        run.options.listCodeSigning = true;
-        halvaneProcessor processor(run);
-        processor.scan(QString(), true);
-        processor.processListing(listing);
-        for (const char* query : {"SELECT * FROM files ORDER BY id", "SELECT * FROM attributes ORDER BY id",
-                                  "SELECT * FROM scanLog ORDER BY rowid"}) {
-            auto rows = processor.data->select(query);
-            for (; rows && !rows->atEnd(); rows->moveNext()) {
-                for (int column = 0; column < rows->columnCount(); ++column)
-                    stored.tables += rows->columnAt(column).toString() + '|';
-                stored.tables += '\n';
-            }
-        }
-        stored.resultCode = processor.resultCode;
-        stored.rows = processor.recordCount("SELECT count(*) FROM files");
-        return stored;
+        return storedListing([&listing](halvaneProcessor& processor) { processor.processListing(listing); });
     };
     for (const bool nulForm : {false, true}) {
         SCOPED_TRACE(nulForm ? "-0 form" : "plain form");
-        const Stored alone = store(text(nulForm), 1);
+        const StoredListing alone = store(text(nulForm), 1);
         EXPECT_EQ(alone.rows, expectedRows);
         // Each universal file and each pair of architecture lines says so.
         EXPECT_EQ(alone.messages.filter("UB \"").size(), kItems / 9 + 1);
         EXPECT_EQ(alone.messages.filter("Monterey 12.3 workaround").size(), 2 * (kItems / 9));
         for (const unsigned workers : {3u, 6u}) {
-            const Stored several = store(text(nulForm), workers);
+            const StoredListing several = store(text(nulForm), workers);
             EXPECT_EQ(several.rows, alone.rows);
             EXPECT_TRUE(several.tables == alone.tables) << workers << " workers";
             EXPECT_EQ(several.messages, alone.messages);
@@ -497,12 +525,7 @@ TEST_F(ListingParserOnDisk, ManyRecordsAreStoredAlikeWithOneWorkerOrSeveral)
 // bytes and bytes that are no UTF-8.
 TEST_F(ListingParserOnDisk, AListingInPiecesMakesTheRowsOfTheWhole)
 {
-    kx::LocalizedText::setCurrentLanguage("en_US");
-    const QString root = sandbox().path("Sample.app");
-    QDir().mkpath(root + "/MacOS");
-    QFile tool(root + "/MacOS/tool");
-    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-    tool.close();
+    const QString root = bundleWithTool();
     const QByteArray at = root.toUtf8();
     const auto listingOf = [&at](bool nulForm) {
         const QByteArray nul = nulForm ? QByteArray(1, '\0') : QByteArray();
@@ -528,40 +551,7 @@ TEST_F(ListingParserOnDisk, AListingInPiecesMakesTheRowsOfTheWhole)
         listing += "\n \t\r\n";
         return listing;
     };
-    struct Stored {
-        QString tables;
-        QStringList messages;
-        QStringList lines;
-        qint64 resultCode = 0;
-        qint64 itemCount = 0;
-        QString root;
-        bool operator==(const Stored&) const = default;
-    };
-    const auto store = [](const std::function<void(halvaneProcessor&)>& parse) {
-        Stored stored;
-        kxtest::RecordingOutput output(stored.messages, stored.lines);
-        kxhelper::HelperRun run;
-        run.output = &output;
-        run.options.listCodeSigning = true;
-        halvaneProcessor processor(run);
-        processor.scan(QString(), true);
-        parse(processor);
-        // The names' bytes as stored, too: a text read back loses a leading
-        // byte-order mark.
-        for (const char* query : {"SELECT * FROM files ORDER BY id", "SELECT hex(parentPath), hex(name) FROM files ORDER BY id",
-                                  "SELECT * FROM attributes ORDER BY id", "SELECT * FROM scanLog ORDER BY rowid"}) {
-            auto rows = processor.data->select(query);
-            for (; rows && !rows->atEnd(); rows->moveNext()) {
-                for (int column = 0; column < rows->columnCount(); ++column)
-                    stored.tables += rows->columnAt(column).toString() + '|';
-                stored.tables += '\n';
-            }
-        }
-        stored.resultCode = processor.resultCode;
-        stored.itemCount = processor.itemCount;
-        stored.root = processor.rootPath + '|' + processor.rootName + '|' + processor.contentsPath;
-        return stored;
-    };
+    const auto store = storedListing;
     const auto inPieces = [&store](const QByteArray& listing, const QList<qsizetype>& cuts) {
         return store([&](halvaneProcessor& processor) {
             halvaneProcessor::ListingParse parse(processor);
@@ -577,7 +567,7 @@ TEST_F(ListingParserOnDisk, AListingInPiecesMakesTheRowsOfTheWhole)
     for (const bool nulForm : {true, false}) {
         SCOPED_TRACE(nulForm ? "-0 form" : "plain form");
         const QByteArray listing = listingOf(nulForm);
-        const Stored whole = store([&listing](halvaneProcessor& processor) {
+        const StoredListing whole = store([&listing](halvaneProcessor& processor) {
             processor.processListing(QString::fromUtf8(listing));
         });
         ASSERT_EQ(whole.itemCount, 15);
@@ -591,19 +581,19 @@ TEST_F(ListingParserOnDisk, AListingInPiecesMakesTheRowsOfTheWhole)
         const qsizetype third = listing.size() / 3 + 1;
         for (qsizetype cut = 0; nulForm && cut < third; ++cut) {
             const QList<qsizetype> cuts{cut, std::min(cut + third, listing.size()), std::min(cut + 2 * third, listing.size())};
-            const Stored cutThrice = inPieces(listing, cuts);
+            const StoredListing cutThrice = inPieces(listing, cuts);
             EXPECT_TRUE(cutThrice == whole) << "cut at " << cut << ", " << cuts[1] << " and " << cuts[2];
         }
         for (const qsizetype size : {1, 2, 3, 5, 64}) {
             QList<qsizetype> cuts;
             for (qsizetype cut = size; cut < listing.size(); cut += size)
                 cuts.append(cut);
-            const Stored cutOften = inPieces(listing, cuts);
+            const StoredListing cutOften = inPieces(listing, cuts);
             EXPECT_TRUE(cutOften == whole) << "pieces of " << size;
         }
     }
     // Blanks alone make no record, whole or in pieces.
-    const Stored blank = inPieces(" \n\t\r\n", {1, 2});
+    const StoredListing blank = inPieces(" \n\t\r\n", {1, 2});
     EXPECT_EQ(blank.itemCount, -1);
     EXPECT_TRUE(blank.tables.isEmpty());
 }
