@@ -44,7 +44,8 @@
 // the run's own lines (copy, edits, scan, cleaning, permission reset,
 // signing, verification, move into place), each with its processor time and
 // the bytes the run asked to read and write, from the kernel's counts of the
-// process at each line; the listing the scan makes of this bundle (find |
+// process at each line, and its largest resident size (<phase>_peak_mib,
+// sampled every 10 ms; the run's own, its children's apart); the listing the scan makes of this bundle (find |
 // file -h, the toolbox's file) against its floor: one lstat of every item
 // and one read of the first 4 KiB of every file. And the deploy copy of the
 // bundle on its own against its floor: the files created and their bytes
@@ -582,7 +583,21 @@ struct ProcessCounts {
     double processor = 0;
     double read = 0;
     double written = 0;
+    // The largest resident size (MiB) sampled in the phase that starts here.
+    double peakMib = 0;
 };
+
+// A process's resident size in KiB, 0 when it cannot be read.
+long residentKib(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
 
 std::optional<ProcessCounts> countsOf(pid_t pid, double wall)
 {
@@ -644,6 +659,20 @@ std::vector<ProcessCounts> countPhases(const QString& build)
     ::close(out[1]);
     std::vector<std::optional<ProcessCounts>> starts(std::size(kPhases));
     starts[0] = ProcessCounts{}; // a new process starts with nothing counted
+    // Each phase's largest resident size, sampled every 10 ms beside the
+    // reading of its lines.
+    std::atomic<std::size_t> phase{0};
+    std::atomic<bool> sampling{spawned == 0};
+    std::vector<std::atomic<long>> peaks(std::size(kPhases));
+    std::thread sampler([&] {
+        while (sampling.load()) {
+            const long kib = residentKib(pid);
+            std::atomic<long>& peak = peaks[phase.load()];
+            if (kib > peak.load())
+                peak.store(kib);
+            ::usleep(10000);
+        }
+    });
     QByteArray output;
     std::size_t scanned = 0;
     char buffer[65536];
@@ -655,11 +684,15 @@ std::vector<ProcessCounts> countPhases(const QString& build)
         for (qsizetype end; (end = output.indexOf('\n', qsizetype(scanned))) >= 0; scanned = std::size_t(end) + 1) {
             const QByteArrayView line = QByteArrayView(output).sliced(qsizetype(scanned), end - qsizetype(scanned));
             for (std::size_t i = 1; i < std::size(kPhases); ++i)
-                if (!starts[i] && line.startsWith(kPhases[i].start))
+                if (!starts[i] && line.startsWith(kPhases[i].start)) {
                     starts[i] = countsOf(pid, now);
+                    phase.store(std::max(phase.load(), i));
+                }
         }
     }
     ::close(out[0]);
+    sampling.store(false);
+    sampler.join();
     std::optional<ProcessCounts> end;
     int status = -1;
     if (spawned == 0) {
@@ -678,8 +711,10 @@ std::vector<ProcessCounts> countPhases(const QString& build)
         return {};
     }
     std::vector<ProcessCounts> counts;
-    for (const auto& start : starts)
+    for (const auto& start : starts) {
         counts.push_back(*start);
+        counts.back().peakMib = double(peaks[counts.size() - 1].load()) / 1024.0;
+    }
     counts.push_back(*end);
     return counts;
 }
@@ -706,6 +741,7 @@ void timeWrapPhases(benchmark::State& state, bool firstWrap)
         }
         // [phase, the whole run last][figure] over the runs
         std::vector<std::array<std::vector<double>, kFigures>> values(std::size(kPhases) + 1);
+        std::vector<std::vector<double>> peaks(std::size(kPhases));
         for (int run = 0; run < kPairs; ++run) {
             if (firstWrap)
                 moveResultAside(3000 + run);
@@ -720,6 +756,13 @@ void timeWrapPhases(benchmark::State& state, bool firstWrap)
                     values[i][which].push_back(figure(counts[i + 1], which) - figure(counts[i], which));
                 values.back()[which].push_back(figure(counts.back(), which));
             }
+            for (std::size_t i = 0; i < std::size(kPhases); ++i)
+                peaks[i].push_back(counts[i].peakMib);
+        }
+        for (std::size_t i = 0; i < std::size(kPhases); ++i) {
+            const std::string counter = kPhases[i].name + std::string("_peak_mib");
+            state.counters[counter] = median(peaks[i]);
+            gReport[whole + "_phase_" + counter] = kxbench::spread(peaks[i]);
         }
         state.SetIterationTime(median(values.back()[0]) / 1e3);
         for (std::size_t which = 0; which < kFigures; ++which) {

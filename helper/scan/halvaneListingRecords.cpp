@@ -29,30 +29,42 @@ Record plainRecord(QStringView text, qsizetype at, qsizetype end)
 QList<Record> splitRecords(const QString& listing)
 {
     QList<Record> records;
-    const QStringView text = Tarnkit::trimmedOf(QStringView(listing), u" \t\n\r");
-    if (text.isEmpty())
-        return records;
-    const bool nulForm = text.contains(QChar(0));
+    const QStringView text = Tarnkit::trimmedOf(QStringView(listing), kListingBlanks);
+    if (!text.isEmpty())
+        splitRecordsOf(text, text.contains(QChar(0)), true, records);
+    return records;
+}
 
+qsizetype splitRecordsOf(QStringView text, bool nulForm, bool atEnd, QList<Record>& records)
+{
     if (!nulForm) {
         for (qsizetype at = 0;;) {
             const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), at);
+            if (lineEnd < 0 && !atEnd)
+                return at;
             const qsizetype end = lineEnd < 0 ? text.size() : lineEnd;
             records.append(plainRecord(text, at, end));
             if (lineEnd < 0)
-                break;
+                return text.size();
             at = end + 1;
         }
-        return records;
     }
     // In the -0 form a record's end depends on where its name ends; a line
     // without a name of its own (the file tool's continuation lines begin
-    // "- ") is kept whole, the rules skip or keep it.
+    // "- ") is kept whole, the rules skip or keep it. Short of the end, a
+    // record waits for the marks that decide it: its line's first two
+    // characters, its NUL or its line's end, and the line end after its
+    // description.
     qsizetype at = 0;
     while (at < text.size()) {
+        if (!atEnd && text.size() - at < 2)
+            return at;
         const qsizetype nul = text.indexOf(QChar(0), at);
         const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), at);
-        if (nul < 0 || (lineEnd >= 0 && lineEnd < nul && text.sliced(at, std::min<qsizetype>(2, text.size() - at)) == QLatin1String("- "))) {
+        const bool continuation = text.sliced(at, std::min<qsizetype>(2, text.size() - at)) == QLatin1String("- ");
+        if (nul < 0 && !atEnd && !(lineEnd >= 0 && continuation))
+            return at;
+        if (nul < 0 || (lineEnd >= 0 && lineEnd < nul && continuation)) {
             const qsizetype end = lineEnd < 0 ? text.size() : lineEnd;
             Record record;
             record.line = record.path = text.sliced(at, end - at);
@@ -64,8 +76,11 @@ QList<Record> splitRecords(const QString& listing)
         if (descriptionStart < text.size() && text[descriptionStart] == QLatin1Char(':'))
             ++descriptionStart;
         qsizetype end = text.indexOf(QLatin1Char('\n'), descriptionStart);
-        if (end < 0)
+        if (end < 0) {
+            if (!atEnd)
+                return at;
             end = text.size();
+        }
         Record record;
         record.line = text.sliced(at, end - at);
         record.path = text.sliced(at, nul - at);
@@ -74,7 +89,7 @@ QList<Record> splitRecords(const QString& listing)
         records.append(record);
         at = end + 1;
     }
-    return records;
+    return at;
 }
 
 } // namespace halvaneListing

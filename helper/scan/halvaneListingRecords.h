@@ -29,4 +29,15 @@ struct Record {
 // They point into `listing`, which must outlive them.
 QList<Record> splitRecords(const QString& listing);
 
+// The blanks a listing is trimmed of at both ends before it is split.
+constexpr QStringView kListingBlanks = u" \t\n\r";
+
+// The records of `text`, a listing trimmed of its blanks (or the rest of one,
+// from where a record begins), appended to `records` in its order; the form
+// (`nulForm`) is the whole listing's. With `atEnd` false, `text` is only the
+// start of that rest and ends before its trailing blanks: the records taken
+// are those the rest of the listing cannot change, every one as the whole
+// rest would split it. Returns where the first record not taken begins.
+qsizetype splitRecordsOf(QStringView text, bool nulForm, bool atEnd, QList<Record>& records);
+
 } // namespace halvaneListing

@@ -31,6 +31,7 @@
 #include "platform/core/SQLiteRowSet.h"
 #include "platform/core/Variant.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -187,6 +188,29 @@ public:
     // file tool's -0 form "path NUL : description LF", so names may hold ":"
     // and line breaks.
     void processListing(const QString& listing);
+    // The same parse of a listing handed over piece by piece as the file tool
+    // writes it: each record is read once the pieces after it can no longer
+    // change it, so only the records not yet decided are held, never the
+    // whole listing. The rows are those processListing makes of the whole.
+    class ListingParse {
+    public:
+        explicit ListingParse(halvaneProcessor& processor);
+        // Finishes the parse when finish() was not called.
+        ~ListingParse();
+        ListingParse(const ListingParse&) = delete;
+        ListingParse& operator=(const ListingParse&) = delete;
+        // The next bytes of the file tool's output (UTF-8, cut anywhere).
+        void add(QByteArrayView bytes);
+        // The next characters of the listing's text.
+        void addText(QStringView text);
+        // The listing has ended: its last records are read, the rows written
+        // and the database's indexes made.
+        void finish();
+
+    private:
+        struct State;
+        std::unique_ptr<State> m_state;
+    };
     // "x86_64", "i386", "PPC", "ARM32", "ARM64" or empty.
     static QString filterArchitectureType(const QString& text);
     // The language of a ".lproj" folder in the user's language (English under
@@ -292,7 +316,11 @@ private:
     // The indexes of a database that buildDatabase made without them; the
     // first listing makes them once its rows are in.
     void buildIndexes();
-    QString listingOf(const QString& path);
+    // The listing of `path` parsed as it comes, and the checks after it.
+    void scanListingOf(const QString& path);
+    // The analysis of the rows a listing made: the structure checks over the
+    // database and the result's header.
+    void checkListed();
     void writeListingRow(const ListingRow& row);
     // The rows in a few statements per table; exactly as writeListingRow
     // writes them one by one, which takes over when a statement fails.

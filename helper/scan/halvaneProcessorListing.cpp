@@ -41,6 +41,7 @@
 namespace {
 
 using halvaneListing::Record;
+using halvaneListing::kListingBlanks;
 
 // A description's own blanks, which file writes around its fields.
 constexpr QStringView kBlanks = u" \t";
@@ -410,6 +411,7 @@ struct halvaneProcessor::ParsedRecord {
     Kind kind = InTurn;
     ListingRow row;
     qint64 slices = 0;     // a universal file's slice records, which it takes in
+    qint64 slicesNamed = 0; // as many as its description names (the listing may hold fewer)
     QString universalPath; // a universal file's path
     QString message;       // what the listing of code signing shows for it
 };
@@ -547,8 +549,8 @@ void halvaneProcessor::takeUniversalSlices(const QList<Record>& records, qint64 
     row.permissions = QStringLiteral("755");
     row.codeItem = true;
     // A count the listing cannot hold is cut to the lines that are left.
-    const qint64 count = qBound<qint64>(0, leadingNumber(description.split(QLatin1Char(' ')).value(4)),
-                                        context.lastIndex - index);
+    parsed.slicesNamed = std::max<qint64>(0, leadingNumber(description.split(QLatin1Char(' ')).value(4)));
+    const qint64 count = std::min<qint64>(parsed.slicesNamed, context.lastIndex - index);
     QStringList descriptions{description};
     QStringList architectures;
     for (qint64 k = 1; k <= count; ++k) {
@@ -696,27 +698,194 @@ halvaneProcessor::ParsedRecord halvaneProcessor::parseRecord(const QList<Record>
 
 void halvaneProcessor::processListing(const QString& listing)
 {
+    ListingParse parse(*this);
+    parse.addText(listing);
+    parse.finish();
+}
+
+// What a listing's parse keeps between its pieces: the text of the records
+// not yet read (from the first one's start), and what the whole listing
+// decides: its form (known at its first NUL, or at its end without one),
+// its root (its first record), its trailing blanks (held until more text
+// follows them) and the slice records a universal file waits for.
+struct halvaneProcessor::ListingParse::State {
+    explicit State(halvaneProcessor& owner) : processor(owner) {}
+
+    halvaneProcessor& processor;
+    // The bytes after the last ASCII one, which wait for the rest of their
+    // character: each piece is decoded from just after an ASCII byte, where
+    // the decoding of the whole output starts afresh too.
+    QByteArray carry;
+    bool decodedAny = false;
+    QString text;
+    bool begun = false; // the listing's leading blanks are behind
+    bool nulForm = false;
+    bool formKnown = false;
+    bool rootKnown = false;
+    bool finished = false;
+    // Records the held ones must reach before they are read again: a
+    // universal file's record and the slices it names.
+    qsizetype recordsWanted = 0;
+    qint64 records = 0;
+    ListingContext context;
+    QString rootItem;
+    QString lastMultiArchitecturePath;
+    // One transaction for the whole listing: each row's own unit becomes a
+    // savepoint in it, which undoes that row alone as before, instead of a
+    // commit per statement.
+    std::optional<halvaneTransaction> pass;
+    // Rows wait here and are written a batch at a time; every message the
+    // parse prints is preceded by the rows before it, so a database failure
+    // of theirs is still shown before it, as when each row was written alone.
+    QList<ListingRow> pending;
+    std::unique_ptr<ListingInserts> inserts = std::make_unique<ListingInserts>();
+    std::vector<ParsedRecord> parsed;
+
+    void add(QStringView piece);
+    // Decodes the carried bytes into the text.
+    void decode();
+    void read(bool atEnd);
+    // Reads the records of `window` in the listing's order; returns how many
+    // were taken (a universal file whose slices are still to come waits,
+    // with the records after it).
+    qsizetype readWindow(const QList<Record>& window, bool atEnd);
+};
+
+halvaneProcessor::ListingParse::ListingParse(halvaneProcessor& processor) : m_state(std::make_unique<State>(processor))
+{
+    processor.awaitDisposal();
+}
+
+halvaneProcessor::ListingParse::~ListingParse()
+{
+    finish();
+}
+
+void halvaneProcessor::ListingParse::add(QByteArrayView bytes)
+{
+    State& state = *m_state;
+    qsizetype cut = bytes.size();
+    while (cut > 0 && uchar(bytes[cut - 1]) >= 0x80)
+        --cut;
+    if (cut == 0) {
+        state.carry += bytes;
+        return;
+    }
+    state.carry += bytes.first(cut);
+    state.decode();
+    state.carry = bytes.sliced(cut).toByteArray();
+}
+
+void halvaneProcessor::ListingParse::addText(QStringView text)
+{
+    m_state->add(text);
+}
+
+void halvaneProcessor::ListingParse::State::decode()
+{
+    if (carry.isEmpty())
+        return;
+    // Only the output's very first bytes lose a byte-order mark, as they do
+    // when the whole output is decoded at once.
+    static const QByteArrayView kMark("\xEF\xBB\xBF");
+    if (decodedAny && carry.startsWith(kMark))
+        add(QString::fromUtf8(QByteArray("a") + carry).sliced(1));
+    else
+        add(QString::fromUtf8(carry));
+    decodedAny = true;
+    carry.clear();
+}
+
+void halvaneProcessor::ListingParse::State::add(QStringView piece)
+{
+    if (finished)
+        return;
+    if (!begun) {
+        // The listing is trimmed of its leading blanks.
+        qsizetype at = 0;
+        while (at < piece.size() && kListingBlanks.contains(piece[at]))
+            ++at;
+        piece = piece.sliced(at);
+        if (piece.isEmpty())
+            return;
+        begun = true;
+    }
+    if (!formKnown && piece.contains(QChar(0)))
+        nulForm = formKnown = true;
+    text += piece;
+    if (formKnown)
+        read(false);
+}
+
+void halvaneProcessor::ListingParse::finish()
+{
+    State& state = *m_state;
+    if (state.finished)
+        return;
+    state.decode();
+    state.finished = true;
     // Whichever way the parse ends, a fresh database gets its indexes, and
     // every later query (run-path folders scanned into the same database
     // included) finds them.
-    const auto indexes = qScopeGuard([this] { buildIndexes(); });
-    awaitDisposal();
-    QList<Record> records = halvaneListing::splitRecords(listing);
-    itemCount = records.size() - 1;
-    if (records.isEmpty())
+    const auto indexes = qScopeGuard([&state] { state.processor.buildIndexes(); });
+    state.formKnown = true;
+    state.read(true);
+    state.processor.itemCount = state.records - 1;
+    if (!state.rootKnown)
         return;
+    halvaneProcessor& processor = state.processor;
+    if (processor.cleaning)
+        processor.cleaning->listed(state.rootItem);
+    processor.writeListingRows(state.pending, *state.inserts);
+    state.pass->commit();
 
-    const QString rootItem = records.first().path.toString();
-    contentsPath = rootItem + QStringLiteral("/Contents");
-    rootName = lastField(rootItem, QLatin1Char('/'));
-    rootPath = rootItem.left(rootItem.size() - rootName.size());
-    if (cleaning)
-        cleaning->listed(rootItem);
-    ListingContext context;
-    context.nulForm = listing.contains(QChar(0));
-    context.rootLength = rootPath.size();
-    context.lastIndex = itemCount;
-    context.listCodeSigning = run.options.listCodeSigning;
+    // The statements, the last rows and the window of records read ahead
+    // are let go on a thread of their own while the indexes are made and the
+    // checks go on.
+    state.inserts->files.clear();
+    state.inserts->attributes.clear();
+    state.inserts->entries.clear();
+    processor.m_disposal = std::thread([parsed = std::move(state.parsed), inserts = std::move(state.inserts)]() mutable {
+        inserts.reset();
+        parsed.clear();
+    });
+}
+
+void halvaneProcessor::ListingParse::State::read(bool atEnd)
+{
+    // Short of the end, the text's trailing blanks wait: the listing's own
+    // may follow them.
+    qsizetype size = text.size();
+    while (size > 0 && kListingBlanks.contains(text[size - 1]))
+        --size;
+    if (size == 0)
+        return;
+    QList<Record> window;
+    const qsizetype splitEnd = halvaneListing::splitRecordsOf(QStringView(text).first(size), nulForm, atEnd, window);
+    if (window.isEmpty() || (!atEnd && window.size() < recordsWanted))
+        return;
+    const qsizetype taken = readWindow(window, atEnd);
+    records += taken;
+    const qsizetype keptFrom = taken < window.size() ? window.at(taken).line.data() - text.constData() : splitEnd;
+    window.clear();
+    text.remove(0, keptFrom);
+}
+
+qsizetype halvaneProcessor::ListingParse::State::readWindow(const QList<Record>& window, bool atEnd)
+{
+    halvaneProcessor& owner = processor;
+    if (!rootKnown) {
+        rootKnown = true;
+        rootItem = window.first().path.toString();
+        owner.contentsPath = rootItem + QStringLiteral("/Contents");
+        owner.rootName = lastField(rootItem, QLatin1Char('/'));
+        owner.rootPath = rootItem.left(rootItem.size() - owner.rootName.size());
+        context.rootLength = owner.rootPath.size();
+        context.listCodeSigning = owner.run.options.listCodeSigning;
+        pass.emplace(owner.data.get());
+    }
+    context.nulForm = nulForm;
+    context.lastIndex = window.size() - 1;
 
     // Each record read on its own first, several runs of records at once;
     // those that look at the disk or at the records before them are read
@@ -724,58 +893,42 @@ void halvaneProcessor::processListing(const QString& listing)
     // the rows are the same whatever the number of threads. The other threads
     // read ahead while this one writes the rows read so far: it reads a run
     // itself only when none has taken it yet.
-    std::vector<ParsedRecord> parsed(static_cast<std::size_t>(std::min<qsizetype>(records.size(), ReadAhead::kSlots)));
-    std::optional<ReadAhead> ahead(std::in_place, records.size(), [&](qsizetype i) {
-        parsed[size_t(ReadAhead::slot(i))] = parseRecord(records, i, context, nullptr);
+    if (parsed.size() < size_t(std::min<qsizetype>(window.size(), ReadAhead::kSlots)))
+        parsed.resize(size_t(std::min<qsizetype>(window.size(), ReadAhead::kSlots)));
+    std::optional<ReadAhead> ahead(std::in_place, window.size(), [&](qsizetype i) {
+        parsed[size_t(ReadAhead::slot(i))] = owner.parseRecord(window, i, context, nullptr);
     });
+    ListingTurn turn{&lastMultiArchitecturePath, [this, &owner] { owner.writeListingRows(pending, *inserts); }};
 
-    QString lastMultiArchitecturePath;
-    // One transaction for the whole listing: each row's own unit becomes a
-    // savepoint in it, which undoes that row alone as before, instead of a
-    // commit per statement.
-    halvaneTransaction pass(data.get());
-    // Rows wait here and are written a batch at a time; every message the
-    // parse prints is preceded by the rows before it, so a database failure
-    // of theirs is still shown before it, as when each row was written alone.
-    QList<ListingRow> pending;
-    auto inserts = std::make_unique<ListingInserts>();
-    ListingTurn turn{&lastMultiArchitecturePath, [this, &pending, &inserts] { writeListingRows(pending, *inserts); }};
-
-    for (qint64 index = 0; index <= itemCount; ++index) {
+    recordsWanted = 0;
+    qint64 index = 0;
+    for (; index <= context.lastIndex; ++index) {
         ahead->waitFor(index);
         ParsedRecord record = std::move(parsed[size_t(ReadAhead::slot(index))]);
+        // A universal file whose slices are not all here yet waits for them.
+        if (!atEnd && record.slicesNamed > context.lastIndex - index) {
+            recordsWanted = record.slicesNamed + 1;
+            break;
+        }
         if (record.kind == ParsedRecord::InTurn)
-            record = parseRecord(records, index, context, &turn);
+            record = owner.parseRecord(window, index, context, &turn);
         if (record.kind != ParsedRecord::Skip) {
             if (!record.message.isEmpty()) {
-                writeListingRows(pending, *inserts);
-                run.printMessage(QStringLiteral("Halvane"), record.message);
+                owner.writeListingRows(pending, *inserts);
+                owner.run.printMessage(QStringLiteral("Halvane"), record.message);
             }
             if (!record.universalPath.isNull())
                 lastMultiArchitecturePath = record.universalPath;
             index += record.slices;
-            record.row.id = newItemID();
+            record.row.id = owner.newItemID();
             pending.append(std::move(record.row));
             if (pending.size() >= kRowsPerBatch)
-                writeListingRows(pending, *inserts);
+                owner.writeListingRows(pending, *inserts);
         }
         ahead->release(index + 1);
     }
-    writeListingRows(pending, *inserts);
-    pass.commit();
     ahead.reset();
-
-    // The statements, the last rows and the window of records read ahead
-    // are let go on a thread of their own while the indexes are made and the
-    // checks go on.
-    inserts->files.clear();
-    inserts->attributes.clear();
-    inserts->entries.clear();
-    m_disposal = std::thread([parsed = std::move(parsed), inserts = std::move(inserts)]() mutable {
-        inserts.reset();
-        parsed.clear();
-    });
-    buildIndexes();
+    return std::min<qsizetype>(index, window.size());
 }
 
 void halvaneProcessor::writeListingRow(const ListingRow& row)

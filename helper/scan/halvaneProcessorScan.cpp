@@ -29,11 +29,17 @@ QString elapsedText(double startTicks)
 
 } // namespace
 
-QString halvaneProcessor::listingOf(const QString& path)
+void halvaneProcessor::scanListingOf(const QString& path)
 {
     // The listing is file's standard output alone; complaints of find stay
-    // out of it.
-    return BundleListing::list(path, {QStringLiteral("-0")});
+    // out of it. Its rows are made as file writes it, so a large bundle's
+    // listing is never held whole.
+    {
+        ListingParse parse(*this);
+        BundleListing::list(path, {QStringLiteral("-0")}, [&parse](QByteArrayView bytes) { parse.add(bytes); });
+        parse.finish();
+    }
+    checkListed();
 }
 
 void halvaneProcessor::scan(const kx::FileItem& item, bool addToCurrent)
@@ -41,7 +47,7 @@ void halvaneProcessor::scan(const kx::FileItem& item, bool addToCurrent)
     startTime = kx::Clock::current().ticks();
     if (!addToCurrent)
         buildDatabase();
-    scan(listingOf(item.nativePath()), false);
+    scanListingOf(item.nativePath());
     if (item.isFolder())
         return;
 
@@ -70,7 +76,7 @@ void halvaneProcessor::scan(const kx::FileItem& item, bool addToCurrent)
             continue;
         run.printMessage(QStringLiteral("Halvane"),
                          QStringLiteral("Auto scanning \"") + folder.nativePath() + QStringLiteral("\"..."));
-        scan(listingOf(folder.nativePath()), false);
+        scanListingOf(folder.nativePath());
         halvaneScan::giveEventsATurn();
     }
     rootName = savedRootName;
@@ -84,6 +90,11 @@ void halvaneProcessor::scan(const QString& listing, bool fresh)
         buildDatabase();
     }
     processListing(listing);
+    checkListed();
+}
+
+void halvaneProcessor::checkListed()
+{
     const QString place = QStringLiteral("halvaneProcessor.scan");
 
     // Latest id first: the listing names every folder before its contents, so

@@ -56,6 +56,20 @@ public:
             m_changed.notify_all();
     }
 
+    // Works on the next item nobody has taken, on the calling thread; false
+    // when none waits.
+    bool workOne()
+    {
+        Item* item = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_taken >= m_items.size())
+                return false;
+            item = m_items[m_taken++];
+        }
+        m_work(*item);
+        return true;
+    }
     // Works on what is left beside the other threads; returns when every item has ended.
     void finish()
     {

@@ -77,10 +77,8 @@ public:
               decide(candidate);
               // Its full path, its folder and its name there are needed no more: let go
               // here, on the worker, rather than with ten thousand others
-              // after the walk.
-              candidate.filePath = QString();
-              candidate.folder.reset();
-              candidate.name = QByteArray();
+              // after the walk, and no room is kept for them.
+              candidate.source.reset();
           })
     {
     }
@@ -115,8 +113,8 @@ public:
             Candidate& candidate = m_candidates.add(std::move(entry.filePath), std::move(path),
                                                     entry.link ? Candidate::Kind::Link : Candidate::Kind::File);
             if (!entry.link && held) {
-                candidate.folder = held;
-                candidate.name = QFile::encodeName(entry.name);
+                candidate.source->folder = held;
+                candidate.source->name = QFile::encodeName(entry.name);
             }
             m_deciding.add(candidate);
         }
@@ -208,12 +206,20 @@ public:
 private:
     struct Candidate {
         enum class Kind { File, Link, NestedBundle };
-        Candidate(QString filePath, QString path, Kind kind) : filePath(std::move(filePath)), path(std::move(path)), kind(kind) {}
-        QString filePath;
+        Candidate(QString filePath, QString path, Kind kind)
+            : source(new Source{std::move(filePath), {}, {}}), path(std::move(path)), kind(kind)
+        {
+        }
+        // Where it is read from, until it is decided: a candidate of every
+        // file of a big bundle lives until the seal is written.
+        struct Source {
+            QString filePath;
+            std::shared_ptr<const HeldFolder> folder;   // a file's folder, when held
+            QByteArray name;                            // the file's name there
+        };
+        std::unique_ptr<Source> source;
         QString path;   // relative, the seal's key
         Kind kind = Kind::File;
-        std::shared_ptr<const HeldFolder> folder;   // a file's folder, when held
-        QByteArray name;                            // the file's name there
         // What deciding it found: nothing sealed (omitted), an entry, a
         // failure. A file's entries are its hashes and whether they are
         // optional, kept inline: a candidate of every file of a big bundle
@@ -273,23 +279,24 @@ private:
             return;
         if (candidate.kind == Candidate::Kind::Link) {
             CodeResourceEntry link;
-            link.symlink = linkTarget(candidate.filePath);
+            link.symlink = linkTarget(candidate.source->filePath);
             candidate.seal(std::move(link));
             return;
         }
         // Files directly in the sealed folder are resources whatever the rule.
         if (rule->nested && candidate.path.contains(QLatin1Char('/'))) {
-            if (CodeOnDisk::nestedCode(candidate.filePath) == NestedCode::File)
+            if (CodeOnDisk::nestedCode(candidate.source->filePath) == NestedCode::File)
                 return readNested(candidate);
-            candidate.fail(SealFailure{QLatin1String(kNotSigned), candidate.filePath});
+            candidate.fail(SealFailure{QLatin1String(kNotSigned), candidate.source->filePath});
             return;
         }
         const CodeResourceRule* rule1 = CodeResources::matchingRule(m_seal.rules, candidate.path);
         const bool version1 = rule1 && !rule1->omit;
-        const FileDigest digest = digestFile(FileDigestRequest{candidate.filePath, version1, true,
-                                                               candidate.folder ? candidate.folder->fd() : -1, candidate.name});
+        const FileDigest digest = digestFile(FileDigestRequest{candidate.source->filePath, version1, true,
+                                                               candidate.source->folder ? candidate.source->folder->fd() : -1,
+                                                               candidate.source->name});
         if (!digest.read) {
-            candidate.fail(SealFailure{digest.error, candidate.filePath});
+            candidate.fail(SealFailure{digest.error, candidate.source->filePath});
             return;
         }
         std::copy_n(digest.sha256.cbegin(), std::min(digest.sha256.size(), qsizetype(candidate.hash2.size())), candidate.hash2.begin());
@@ -304,13 +311,13 @@ private:
 
     static void readNested(Candidate& item)
     {
-        auto code = SignedItem::read(item.filePath);
+        auto code = SignedItem::read(item.source->filePath);
         if (!code || !code->isSigned() || (code->kind == SignedItem::Kind::Bundle && (!code->hasSeal || code->isLinkerSigned()))) {
-            item.fail(SealFailure{QLatin1String(kNotSigned), item.filePath});
+            item.fail(SealFailure{QLatin1String(kNotSigned), item.source->filePath});
             return;
         }
         if (!code->verifyBlobs()) {
-            item.fail(SealFailure{QLatin1String(kModified), item.filePath});
+            item.fail(SealFailure{QLatin1String(kModified), item.source->filePath});
             return;
         }
         CodeResourceEntry entry;

@@ -111,18 +111,21 @@ public:
             qsizetype from = 0, to = 0;
             QByteArray out;
             bool plain = true;
+            bool written = false;
         };
         std::vector<Part> parts;
         const auto cut = [&](bool version1) {
             const qsizetype count = version1 ? files1.count : hasFiles2 ? files2.count : 0;
             for (qsizetype from = 0; from < count; from += kPart)
-                parts.push_back({version1, from, std::min(count, from + kPart), {}, true});
+                parts.push_back({version1, from, std::min(count, from + kPart), {}, true, false});
         };
         cut(true);
         const std::size_t firstList2 = parts.size();
         cut(false);
         const auto write = [&](std::size_t index) {
             Part& part = parts[index];
+            if (std::exchange(part.written, true))
+                return;
             const SealList& list = part.version1 ? files1 : files2;
             SealXml writer;
             writer.m_out.reserve(kPart * 256);
@@ -160,15 +163,6 @@ public:
                 for (std::size_t i = wave; i < end; ++i) {
                     if (!parts[i].plain)
                         return false;
-                    // The whole text's room is taken once, from what the
-                    // first parts take an entry, with a margin: grown a
-                    // step at a time, a big text leaves its earlier copies
-                    // behind as holes, and room not written takes no memory.
-                    if (i == 0 && parts.size() > 1) {
-                        const qsizetype entries = parts[0].to - parts[0].from;
-                        const qsizetype all = files1.count + (hasFiles2 ? files2.count : 0);
-                        m_out.reserve(4096 + parts[0].out.size() / entries * all * 5 / 4);
-                    }
                     m_out += std::exchange(parts[i].out, QByteArray());
                 }
             }
@@ -180,6 +174,24 @@ public:
                 "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                 "<plist version=\"1.0\">\n"
                 "<dict>\n";
+        // The whole text's room is taken once, from what the first part of
+        // each list takes an entry (a version-2 entry is the longer), with a
+        // margin: grown a step at a time, a big text would be copied whole
+        // into room twice its size, and room not written takes no memory.
+        if (parts.size() > 1) {
+            qsizetype room = 4096 + m_out.size();
+            for (const std::size_t first : {std::size_t(0), firstList2}) {
+                if (first >= parts.size() || (first == 0 && firstList2 == 0))
+                    continue;
+                write(first);
+                if (!parts[first].plain)
+                    return std::nullopt;
+                const qsizetype entries = parts[first].to - parts[first].from;
+                const qsizetype count = parts[first].version1 ? files1.count : files2.count;
+                room += parts[first].out.size() / entries * count * 5 / 4;
+            }
+            m_out.reserve(room);
+        }
         text(1, "key", QStringLiteral("files"));
         if (!list(0, firstList2))
             return std::nullopt;

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <deque>
 #include <limits>
@@ -82,6 +83,16 @@ QString BundleListing::list(const QString& path, const QStringList& fileOptions)
     return listing.output();
 }
 
+void BundleListing::list(const QString& path, const QStringList& fileOptions,
+                         const std::function<void(QByteArrayView)>& output)
+{
+    BundleListing listing;
+    listing.m_keepPaths = false;
+    listing.m_outputReceiver = output;
+    listing.setFileOptions(fileOptions);
+    listing.start(path);
+}
+
 bool BundleListing::start(const QString& path)
 {
     if (m_running)
@@ -118,8 +129,10 @@ void BundleListing::listInTurns(const kx::tools::InProcessTool& file, const QStr
     struct Turn {
         QStringList arguments;
         QString output;
+        QByteArray outputBytes; // for the output's receiver
         QString errorOutput;
         int exitCode = 0;
+        std::atomic<bool> described{false};
     };
     QStringList options{QStringLiteral("-h")};
     options += m_fileOptions;
@@ -127,15 +140,41 @@ void BundleListing::listInTurns(const kx::tools::InProcessTool& file, const QStr
     // ended, one more on this thread; each spreads its names over the cores.
     std::deque<Turn> turns;
     // A turn's lines end where its last name's do, so its text is decoded on
-    // its own, where it was made.
+    // its own, where it was made. A receiver of the output takes each turn's
+    // bytes in order as they are described, on this thread, which then leaves
+    // the describing to two others.
+    const bool handing = bool(m_outputReceiver);
     kx::AtOnceQueue<Turn> describing(
-        [&file](Turn& turn) {
+        [&file, handing](Turn& turn) {
             kx::tools::ToolOutput output;
             turn.exitCode = kx::tools::runCaptured(file, turn.arguments, output);
-            turn.output = QString::fromUtf8(output.out);
+            if (handing) {
+                turn.outputBytes = std::move(output.out);
+                turn.arguments = QStringList();
+            } else {
+                turn.output = QString::fromUtf8(output.out);
+            }
             turn.errorOutput = QString::fromUtf8(output.err);
+            turn.described.store(true, std::memory_order_release);
+            turn.described.notify_all();
         },
-        2);
+        handing ? 3 : 2);
+    std::size_t handed = 0;
+    // The described turns at the front go to the receiver; with `wait`, every turn.
+    const auto handOn = [&](bool wait) {
+        for (; handing && handed < turns.size(); ++handed) {
+            Turn& turn = turns[handed];
+            while (!turn.described.load(std::memory_order_acquire)) {
+                if (!wait)
+                    return;
+                // A turn no thread has taken yet is described here.
+                if (!describing.workOne())
+                    turn.described.wait(false, std::memory_order_acquire);
+            }
+            m_outputReceiver(turn.outputBytes);
+            turn.outputBytes = QByteArray();
+        }
+    };
     QStringList names;
     const auto handOver = [&] {
         if (names.isEmpty())
@@ -156,10 +195,12 @@ void BundleListing::listInTurns(const kx::tools::InProcessTool& file, const QStr
         cut.remove(0, at);
         if (names.size() >= kNamesPerTurn)
             handOver();
+        handOn(false);
     });
     m_shell.execute(QStringLiteral("find"), {QStringLiteral("-H"), path, QStringLiteral("-print0")});
     appendName(names, cut);
     handOver();
+    handOn(true);
     describing.finish();
 
     // What find complained of comes first, then file's complaints in turn; the
@@ -227,7 +268,10 @@ void BundleListing::findEnded()
 
 void BundleListing::fileEnded()
 {
-    m_output = m_shell.result();
+    if (m_outputReceiver)
+        m_outputReceiver(m_shell.resultBytes());
+    else
+        m_output = m_shell.result();
     m_errorOutput += m_shell.errorOutput();
     m_exitCode = m_shell.exitCode();
     end();

@@ -19,9 +19,12 @@
 #include "platform/core/InProcessTools.h"
 #include "platform/core/Shell.h"
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class BundleListing : public QObject {
     Q_OBJECT
@@ -56,6 +59,11 @@ public:
 
     // The listing of `path` run to its end with the given file options.
     static QString list(const QString& path, const QStringList& fileOptions = {});
+    // The same listing's output handed to `output` piece by piece, in its
+    // order, as file writes it (cut where file's runs end, or anywhere), on
+    // the calling thread; none of it is kept.
+    static void list(const QString& path, const QStringList& fileOptions,
+                     const std::function<void(QByteArrayView)>& output);
 
 Q_SIGNALS:
     // find has named the items and file has been started on them: paths()
@@ -82,4 +90,6 @@ private:
     bool m_running = false;
     bool m_closed = false;
     bool m_keepPaths = true; // paths() of a synchronous listing in turns
+    // Where file's output goes as it comes instead of output().
+    std::function<void(QByteArrayView)> m_outputReceiver;
 };

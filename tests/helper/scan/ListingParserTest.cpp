@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 namespace kxtest {
 namespace {
 
@@ -345,16 +347,70 @@ TEST_F(ListingParser, SkipsContinuationLinesAndUniversalLibrarySlices)
     EXPECT_EQ(rows[1].itemType, 0);
 }
 
-class ListingParserOnDisk : public SandboxTest {};
+class ListingParserOnDisk : public SandboxTest {
+protected:
+    // A bundle in the sandbox whose MacOS folder holds an empty "tool".
+    QString bundleWithTool()
+    {
+        kx::LocalizedText::setCurrentLanguage("en_US");
+        const QString root = sandbox().path("Sample.app");
+        QDir().mkpath(root + "/MacOS");
+        QFile tool(root + "/MacOS/tool");
+        EXPECT_TRUE(tool.open(QIODevice::WriteOnly));
+        return root;
+    }
+};
+
+// Every row of the three tables, and the names' bytes as stored (a text
+// read back loses a leading byte-order mark).
+QString storedTables(halvaneProcessor& processor)
+{
+    QString tables;
+    for (const char* query : {"SELECT * FROM files ORDER BY id", "SELECT hex(parentPath), hex(name) FROM files ORDER BY id",
+                              "SELECT * FROM attributes ORDER BY id", "SELECT * FROM scanLog ORDER BY rowid"}) {
+        auto rows = processor.data->select(query);
+        for (; rows && !rows->atEnd(); rows->moveNext()) {
+            for (int column = 0; column < rows->columnCount(); ++column)
+                tables += rows->columnAt(column).toString() + '|';
+            tables += '\n';
+        }
+    }
+    return tables;
+}
+
+// What a listing's parse leaves in a fresh processor listing code signing.
+struct StoredListing {
+    QString tables;
+    QStringList messages;
+    QStringList lines;
+    qint64 resultCode = 0;
+    qint64 itemCount = 0;
+    qsizetype rows = 0;
+    QString root;
+    bool operator==(const StoredListing&) const = default;
+};
+
+StoredListing storedListing(const std::function<void(halvaneProcessor&)>& parse)
+{
+    StoredListing stored;
+    kxtest::RecordingOutput output(stored.messages, stored.lines);
+    kxhelper::HelperRun run;
+    run.output = &output;
+    run.options.listCodeSigning = true;
+    halvaneProcessor processor(run);
+    processor.scan(QString(), true);
+    parse(processor);
+    stored.tables = storedTables(processor);
+    stored.resultCode = processor.resultCode;
+    stored.itemCount = processor.itemCount;
+    stored.rows = processor.recordCount("SELECT count(*) FROM files");
+    stored.root = processor.rootPath + '|' + processor.rootName + '|' + processor.contentsPath;
+    return stored;
+}
 
 TEST_F(ListingParserOnDisk, ArchitectureLinesOfAFileThatExists)
 {
-    kx::LocalizedText::setCurrentLanguage("en_US");
-    const QString root = sandbox().path("Sample.app");
-    QDir().mkpath(root + "/MacOS");
-    QFile tool(root + "/MacOS/tool");
-    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-    tool.close();
+    const QString root = bundleWithTool();
     auto processor = freshProcessor();
     processor->processListing(QStringList{root + ": directory", root + "/MacOS: directory",
                                           root + "/MacOS/tool (for architecture arm64):\tMach-O 64-bit executable arm64",
@@ -436,45 +492,19 @@ TEST_F(ListingParserOnDisk, ManyRecordsAreStoredAlikeWithOneWorkerOrSeveral)
         }
         return listing;
     };
-    struct Stored {
-        QString tables;
-        QStringList messages;
-        QStringList lines;
-        qint64 resultCode = 0;
-        qsizetype rows = 0;
-    };
     const auto store = [](const QString& listing, unsigned workers) {
         const kx::WorkerCountForTests count(workers);
-        Stored stored;
-        kxtest::RecordingOutput output(stored.messages, stored.lines);
-        kxhelper::HelperRun run;
-        run.output = &output;
-        run.options.listCodeSigning = true;
-        halvaneProcessor processor(run);
-        processor.scan(QString(), true);
-        processor.processListing(listing);
-        for (const char* query : {"SELECT * FROM files ORDER BY id", "SELECT * FROM attributes ORDER BY id",
-                                  "SELECT * FROM scanLog ORDER BY rowid"}) {
-            auto rows = processor.data->select(query);
-            for (; rows && !rows->atEnd(); rows->moveNext()) {
-                for (int column = 0; column < rows->columnCount(); ++column)
-                    stored.tables += rows->columnAt(column).toString() + '|';
-                stored.tables += '\n';
-            }
-        }
-        stored.resultCode = processor.resultCode;
-        stored.rows = processor.recordCount("SELECT count(*) FROM files");
-        return stored;
+        return storedListing([&listing](halvaneProcessor& processor) { processor.processListing(listing); });
     };
     for (const bool nulForm : {false, true}) {
         SCOPED_TRACE(nulForm ? "-0 form" : "plain form");
-        const Stored alone = store(text(nulForm), 1);
+        const StoredListing alone = store(text(nulForm), 1);
         EXPECT_EQ(alone.rows, expectedRows);
         // Each universal file and each pair of architecture lines says so.
         EXPECT_EQ(alone.messages.filter("UB \"").size(), kItems / 9 + 1);
         EXPECT_EQ(alone.messages.filter("Monterey 12.3 workaround").size(), 2 * (kItems / 9));
         for (const unsigned workers : {3u, 6u}) {
-            const Stored several = store(text(nulForm), workers);
+            const StoredListing several = store(text(nulForm), workers);
             EXPECT_EQ(several.rows, alone.rows);
             EXPECT_TRUE(several.tables == alone.tables) << workers << " workers";
             EXPECT_EQ(several.messages, alone.messages);
@@ -482,6 +512,90 @@ TEST_F(ListingParserOnDisk, ManyRecordsAreStoredAlikeWithOneWorkerOrSeveral)
             EXPECT_EQ(several.resultCode, alone.resultCode);
         }
     }
+}
+
+// The file tool's output handed over in pieces, cut anywhere (inside a line,
+// inside a character's UTF-8 bytes, between a name's NUL and its ":", inside
+// the blanks at either end), makes the rows, log, messages and counts the
+// whole output makes, in both forms. The listing holds what a record waits
+// for: universal files with their slices (one naming more slices than the
+// listing holds, at its end), architecture records of a file on disk read in
+// turn, continuation lines, names with line breaks, blanks and a mark that
+// is only a byte-order mark at the output's start, characters of two to four
+// bytes and bytes that are no UTF-8.
+TEST_F(ListingParserOnDisk, AListingInPiecesMakesTheRowsOfTheWhole)
+{
+    const QString root = bundleWithTool();
+    const QByteArray at = root.toUtf8();
+    const auto listingOf = [&at](bool nulForm) {
+        const QByteArray nul = nulForm ? QByteArray(1, '\0') : QByteArray();
+        QByteArray listing = "\xEF\xBB\xBF \n" + at + nul + ": directory\n";
+        const auto add = [&](const QByteArray& name, const QByteArray& separator, const QByteArray& description) {
+            listing += at + '/' + name + nul + separator + description + '\n';
+        };
+        add("u", ": ", "Mach-O universal binary with 2 architectures: [x86_64] [arm64]");
+        add("u (for architecture x86_64)", ":\t", "Mach-O 64-bit executable x86_64");
+        add("u (for architecture arm64)", ":\t", "Mach-O 64-bit executable arm64");
+        add("MacOS/tool (for architecture arm64)", ":\t", "Mach-O 64-bit executable arm64");
+        add("MacOS/tool (for architecture x86_64)", ":\t", "Mach-O 64-bit executable x86_64");
+        add("caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80.txt", ": ", "UTF-8 Unicode text");
+        add("\xEF\xBB\xBFmark", ": ", "empty");
+        add("bad\xE0\x80\x80\xFF\xC3", ": ", "data ");
+        listing += "- a continuation line\n";
+        add(nulForm ? "line\nbreak" : "plain", ": ", " ASCII text\t");
+        add(" blank", ":", "directory");
+        listing += " stray" + nul + ": ASCII text\n";
+        add("a: b", ": ", "ASCII text");
+        add("last", ": ", "Mach-O universal binary with 5 architectures: [arm64]");
+        add("last (for architecture arm64)", ":\t", "Mach-O 64-bit executable arm64");
+        listing += "\n \t\r\n";
+        return listing;
+    };
+    const auto store = storedListing;
+    const auto inPieces = [&store](const QByteArray& listing, const QList<qsizetype>& cuts) {
+        return store([&](halvaneProcessor& processor) {
+            halvaneProcessor::ListingParse parse(processor);
+            qsizetype from = 0;
+            for (const qsizetype cut : cuts) {
+                parse.add(QByteArrayView(listing).sliced(from, cut - from));
+                from = cut;
+            }
+            parse.add(QByteArrayView(listing).sliced(from));
+            parse.finish();
+        });
+    };
+    for (const bool nulForm : {true, false}) {
+        SCOPED_TRACE(nulForm ? "-0 form" : "plain form");
+        const QByteArray listing = listingOf(nulForm);
+        const StoredListing whole = store([&listing](halvaneProcessor& processor) {
+            processor.processListing(QString::fromUtf8(listing));
+        });
+        ASSERT_EQ(whole.itemCount, 15);
+        EXPECT_EQ(whole.messages.filter("UB \"").size(), 2);
+        EXPECT_EQ(whole.messages.filter("Monterey 12.3 workaround").size(), 2);
+        EXPECT_TRUE(whole.tables.contains("|EFBBBF6D61726B|")) << whole.tables.toStdString();
+        // Cut at every place (three places a time, a third of the listing
+        // apart), and into pieces of a few bytes each. The plain form's
+        // records wait for its end (a NUL may yet come), so its pieces only
+        // meet in the decoding.
+        const qsizetype third = listing.size() / 3 + 1;
+        for (qsizetype cut = 0; nulForm && cut < third; ++cut) {
+            const QList<qsizetype> cuts{cut, std::min(cut + third, listing.size()), std::min(cut + 2 * third, listing.size())};
+            const StoredListing cutThrice = inPieces(listing, cuts);
+            EXPECT_TRUE(cutThrice == whole) << "cut at " << cut << ", " << cuts[1] << " and " << cuts[2];
+        }
+        for (const qsizetype size : {1, 2, 3, 5, 64}) {
+            QList<qsizetype> cuts;
+            for (qsizetype cut = size; cut < listing.size(); cut += size)
+                cuts.append(cut);
+            const StoredListing cutOften = inPieces(listing, cuts);
+            EXPECT_TRUE(cutOften == whole) << "pieces of " << size;
+        }
+    }
+    // Blanks alone make no record, whole or in pieces.
+    const StoredListing blank = inPieces(" \n\t\r\n", {1, 2});
+    EXPECT_EQ(blank.itemCount, -1);
+    EXPECT_TRUE(blank.tables.isEmpty());
 }
 
 TEST_F(ListingParser, NulSeparatedRecordsKeepHostileNames)

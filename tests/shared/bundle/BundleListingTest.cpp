@@ -1,6 +1,7 @@
 #include "shared/bundle/BundleListing.h"
 
 #include "platform/core/InProcessTools.h"
+#include "platform/core/Workers.h"
 #include "platform/tools/file/FileTool.h"
 
 #include "tests/support/Sandbox.h"
@@ -101,6 +102,21 @@ TEST_F(BundleListingTest, NamesHandedOverInTurnsListAsOneRunDoes)
             handed += turn.mid(2);
         }
         EXPECT_EQ(handed, inTurns.paths);
+        // Handed on as it comes, the output is the same bytes in the same
+        // order, each turn's whole, with one core (no thread to describe
+        // beside the receiver) or several.
+        for (const unsigned workers : {1u, 4u}) {
+            const kx::WorkerCountForTests count(workers);
+            turns.clear();
+            QByteArray handedOn;
+            int pieces = 0;
+            BundleListing::list(path, {"-0"}, [&](QByteArrayView bytes) {
+                handedOn += bytes;
+                ++pieces;
+            });
+            EXPECT_TRUE(handedOn == inTurns.output.toUtf8()) << workers << " workers";
+            EXPECT_EQ(pieces, turns.size());
+        }
         if (path == app) {
             EXPECT_GT(turns.size(), 1);
             EXPECT_EQ(inTurns.paths.size(), 5000 + 10 + 3);
