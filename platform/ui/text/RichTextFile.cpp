@@ -5,7 +5,8 @@
 #include "platform/core/CreationMask.h"
 #include "platform/core/RegularFileOpen.h"
 #include "platform/core/WriteFully.h"
-#include "platform/system/AtomicReplace.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/HeldMove.h"
 #include "platform/ui/text/RtfWriter.h"
 
 #include <QDir>
@@ -70,28 +71,33 @@ Expected<void> writeFile(kx::BeneathRoot& folder, const QString& name, const QBy
     return {};
 }
 
-// Builds the new item under the destination's name in a fresh folder on the
-// same volume, then swaps it in; the old file or package stays until then.
+// Builds the new item under the destination's name in a fresh staging
+// folder on the same volume, then swaps it in beneath the destination's
+// folder, held from the start of the save; the old file or package stays
+// until then, and a link put on the way is never written through.
 Expected<void> replaceWith(const QString& path, const RtfOutput& output, bool package)
 {
     const QFileInfo destination(path);
-    auto folder = kx::system::itemReplacementFolder(destination.absoluteFilePath());
-    if (!folder)
-        return unexpected(QStringLiteral("cannot save \"%1\": %2").arg(path, folder.error()));
-    const QString staged = QDir(*folder).filePath(destination.fileName());
-    auto cleanUp = [&] { kx::system::removeTree(*folder); };
+    const QString name = destination.fileName();
+    const auto failed = [&](const QString& why) { return unexpected(QStringLiteral("cannot save \"%1\": %2").arg(path, why)); };
+    const auto into = kx::system::HeldFolder::open(destination.absolutePath());
+    if (!into)
+        return failed(into.error());
+    const auto staging = kx::system::heldReplacementFolder(*into, name);
+    if (!staging)
+        return failed(staging.error());
+    auto cleanUp = [&] { kx::system::discardBeneath(*staging, name, true); };
     // The new item is made beneath the staging folder, held: an attachment's
     // name reaches nothing outside it.
-    auto stagingRoot = kx::BeneathRoot::open(*folder);
+    auto stagingRoot = kx::BeneathRoot::open(QStringLiteral("/proc/self/fd/%1").arg(staging->descriptor()));
     if (!stagingRoot) {
         cleanUp();
-        return unexpected(QStringLiteral("cannot save \"%1\": %2").arg(path, stagingRoot.error()));
+        return failed(stagingRoot.error());
     }
-    const QString name = destination.fileName();
     if (package) {
         if (!stagingRoot->makeFolder(name, 0777 & ~kx::creationMask())) {
             cleanUp();
-            return unexpected(QStringLiteral("cannot make the package \"%1\"").arg(staged));
+            return unexpected(QStringLiteral("cannot make the package \"%1\"").arg(QDir(staging->path()).filePath(name)));
         }
         auto written = writeFile(*stagingRoot, name + QLatin1Char('/') + packageText, output.rtf);
         for (const RtfAttachment& attachment : output.attachments) {
@@ -107,10 +113,10 @@ Expected<void> replaceWith(const QString& path, const RtfOutput& output, bool pa
         cleanUp();
         return written;
     }
-    auto replaced = kx::system::replaceItem(destination.absoluteFilePath(), staged);
+    auto replaced = kx::system::replaceBeneath(*staging, name, *into);
     cleanUp();
     if (!replaced)
-        return unexpected(QStringLiteral("cannot save \"%1\": %2").arg(path, replaced.error()));
+        return failed(replaced.error());
     return {};
 }
 
