@@ -8,7 +8,7 @@
 #include "shared/kit/PathTexts.h"
 
 #include "platform/core/Shell.h"
-#include "platform/system/AtomicReplace.h"
+#include "platform/system/HeldMove.h"
 
 namespace workplace {
 
@@ -48,7 +48,7 @@ void packingEmployee::makePKGFileStart()
             m_thinnedCopy = thinned;
         } else {
             // A partial copy is of no use to anyone.
-            kx::system::removeTree(thinned.nativePath());
+            kx::system::discardBeneath(*m_archiveStaging, thinned.name(), false);
             record->printMessage(QStringLiteral("There was a problem trimming ") + application.name()
                                  + QStringLiteral(" architecture to ") + architecture + QStringLiteral("; \"")
                                  + thinRun.output + thinRun.errorOutput + QStringLiteral("\"."));
@@ -79,7 +79,10 @@ void packingEmployee::removeThinnedCopy()
 {
     if (m_thinnedCopy.isNull())
         return;
-    kx::system::removeTree(m_thinnedCopy.nativePath());
+    // Beneath the staging folder the copy was made in, held since; a staging
+    // folder already let go of takes the copy with it.
+    if (m_archiveStaging)
+        kx::system::discardBeneath(*m_archiveStaging, m_thinnedCopy.name(), false);
     m_thinnedCopy = kx::FileItem();
 }
 
