@@ -29,8 +29,8 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 
-#include "platform/core/ByPath.h"
 #include "platform/core/SystemLog.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
 #include <QDateTime>
@@ -137,12 +137,15 @@ void makeReceiptMap()
 {
     QElapsedTimer timer;
     timer.start();
+    auto folder = kx::system::HeldFolder::open(gWork);
+    if (!folder) {
+        std::fprintf(stderr, "the work folder cannot be held: %s\n", qPrintable(folder.error()));
+        std::exit(1);
+    }
     {
+        // Made in memory and written out whole, as the map writes its file.
         kx::SQLiteDatabase database;
-        KX_BY_PATH("a benchmark's own database in its work folder")
-        const bool opened = database.open(gWork + QStringLiteral("/receiptDatabase.sqlite"), true);
-        KX_BY_PATH_END
-        if (!opened || !database.execute(QStringLiteral("CREATE TABLE map ( id TEXT PRIMARY KEY, display TEXT );"))
+        if (!database.openInMemory() || !database.execute(QStringLiteral("CREATE TABLE map ( id TEXT PRIMARY KEY, display TEXT );"))
             || !database.begin()) {
             std::fprintf(stderr, "the receipt database cannot be made: %s\n", qPrintable(database.errorMessage()));
             std::exit(1);
@@ -153,12 +156,15 @@ void makeReceiptMap()
                              {kx::Variant(id), kx::Variant(QStringLiteral("Archive %1.zip").arg(i))});
         }
         database.commit();
-        database.close();
+        const auto written =
+            kx::system::writeOwnFile(folder->descriptor(), QStringLiteral("receiptDatabase.sqlite"), database.serialized());
+        if (!written) {
+            std::fprintf(stderr, "the receipt database cannot be written: %s\n", qPrintable(written.error()));
+            std::exit(1);
+        }
     }
-    auto folder = kx::system::HeldFolder::open(gWork);
-    gMap = std::make_shared<notarizationReceiptMap>(
-        folder ? std::make_shared<const kx::system::HeldFolder>(std::move(*folder)) : nullptr,
-        QStringLiteral("receiptDatabase.sqlite"));
+    gMap = std::make_shared<notarizationReceiptMap>(std::make_shared<const kx::system::HeldFolder>(std::move(*folder)),
+                                                    QStringLiteral("receiptDatabase.sqlite"));
     if (!gMap->hasConnection()) {
         std::fprintf(stderr, "the receipt map cannot be opened: %s\n", qPrintable(gMap->error));
         std::exit(1);

@@ -23,12 +23,7 @@ BinaryStream::~BinaryStream()
 
 BinaryStream BinaryStream::open(const FileItem& file)
 {
-    return BinaryStream(openFile(file, FileAccess::Read), file.nativePath());
-}
-
-BinaryStream BinaryStream::create(const FileItem& file)
-{
-    return BinaryStream(openFile(file, FileAccess::CreateTruncate), file.nativePath());
+    return BinaryStream(openFileToRead(file), file.nativePath());
 }
 
 BinaryStream BinaryStream::over(std::unique_ptr<QFile> file)

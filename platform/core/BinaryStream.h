@@ -23,9 +23,6 @@ public:
     explicit BinaryStream(const MemoryBlock& block);
     // For reading.
     static BinaryStream open(const FileItem& file);
-    // A new, empty file (an existing one is emptied).
-    [[deprecated("by path: use BinaryStream::over a file made beneath a held folder (platform/system/OwnWrite.h)")]]
-    static BinaryStream create(const FileItem& file);
     // Over a file the caller opened (beneath a held folder, say).
     static BinaryStream over(std::unique_ptr<QFile> file);
 

@@ -5,7 +5,7 @@
 // lines, so that every one is found by looking for KX_BY_PATH:
 //
 //     KX_BY_PATH("the log the person named on the command line")
-//     auto opened = kx::system::openOwnFileToAppendAt(file.nativePath());
+//     auto written = kx::system::writeOwnFileAt(file.nativePath(), bytes);
 //     KX_BY_PATH_END
 //
 // They stand around whole statements: the compiler takes no pragma inside

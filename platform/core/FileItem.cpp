@@ -1,7 +1,6 @@
 #include "platform/core/FileItem.h"
 
 #include "platform/core/AliasHook.h"
-#include "platform/core/ByPath.h"
 #include "platform/core/ExtendedAttributes.h"
 
 #include <QDir>
@@ -351,28 +350,6 @@ bool FileItem::isInvisible() const
     return flags & kIsInvisible;
 }
 
-bool FileItem::setExtensionHidden(bool hidden)
-{
-    if (isNull())
-        return fail(ENOENT);
-    if (const int error = injected("setattr", m_path))
-        return fail(error);
-    const auto existing = xattr::get(m_path, kFinderInfo);
-    const QByteArray info = withHiddenExtension(existing ? *existing : QByteArray(), hidden);
-    if (info.isEmpty()) {
-        KX_BY_PATH("the item's own by-path Finder information setter")
-        const auto removed = xattr::remove(m_path, kFinderInfo);
-        KX_BY_PATH_END
-        if (!removed && removed.error().error != ENODATA)
-            return fail(removed.error().error);
-        return succeed();
-    }
-    KX_BY_PATH("the item's own by-path Finder information setter")
-    const auto done = xattr::set(m_path, kFinderInfo, info);
-    KX_BY_PATH_END
-    return done ? succeed() : fail(done.error().error);
-}
-
 FileItem FileItem::parent() const
 {
     if (isNull() || m_path == QLatin1String("/"))
@@ -457,36 +434,6 @@ std::optional<DateTime> FileItem::creationDate() const
     if (!born.isValid())
         born = info.metadataChangeTime();
     return DateTime::fromMSecsSinceEpoch(born.toMSecsSinceEpoch());
-}
-
-bool FileItem::createFolder()
-{
-    if (isNull())
-        return fail(ENOENT);
-    if (const int error = injected("create", m_path))
-        return fail(error);
-    if (::mkdir(native(m_path).constData(), 0777) == 0)
-        return succeed();
-    const int error = errno;
-    if (error == EEXIST && isFolder())
-        return succeed();
-    return fail(error);
-}
-
-bool FileItem::remove()
-{
-    if (isNull())
-        return fail(ENOENT);
-    if (const int error = injected("remove", m_path))
-        return fail(error);
-    struct stat st;
-    if (!lstatPath(m_path, st))
-        return fail(errno);
-    if (locked())
-        return fail(EPERM);
-    const QByteArray path = native(m_path);
-    const int result = S_ISDIR(st.st_mode) ? ::rmdir(path.constData()) : ::unlink(path.constData());
-    return result == 0 ? succeed() : fail(errno);
 }
 
 bool FileItem::createFolderIn(int folder)

@@ -73,8 +73,6 @@ public:
     bool extensionHidden() const;
     // The Finder's invisible flag in the item's Finder information.
     bool isInvisible() const;
-    [[deprecated("by path: use setExtensionHiddenIn beneath the held parent folder")]]
-    bool setExtensionHidden(bool hidden);
 
     FileItem parent() const;                      // none for "/"
     FileItem child(const QString& name) const;    // need not exist
@@ -88,12 +86,6 @@ public:
 
     std::optional<DateTime> modificationDate() const;
     std::optional<DateTime> creationDate() const; // birth time where the file system keeps it, else the change time
-
-    [[deprecated("by path: use createFolderIn beneath the held parent folder")]]
-    bool createFolder();
-    // Removes a file, a link (not its target) or an empty folder.
-    [[deprecated("by path: use removeIn beneath the held parent folder")]]
-    bool remove();
 
     // The held forms: they act on this item's name beneath `folder`, the
     // descriptor of its parent folder held open (a HeldFolder, a

@@ -38,25 +38,13 @@ void closeFile(std::unique_ptr<QFile>& file, const QString& path)
         raiseLastIOError(path);
 }
 
-std::unique_ptr<QFile> openFile(const FileItem& file, FileAccess access)
+std::unique_ptr<QFile> openFileToRead(const FileItem& file)
 {
     if (file.isNull())
         throw NilObjectException(QStringLiteral("No file item"));
-    const bool writing = access != FileAccess::Read;
-    if (const int error = FileItem::injectedFault(writing ? QStringLiteral("write") : QStringLiteral("read"),
-                                                  file.nativePath()))
+    if (const int error = FileItem::injectedFault(QStringLiteral("read"), file.nativePath()))
         raiseIOError(error, file.nativePath());
-    if (writing && file.exists() && file.locked())
-        raiseIOError(EPERM, file.nativePath());
-    int flags = O_CLOEXEC;
-    QIODevice::OpenMode mode;
-    switch (access) {
-    case FileAccess::Read: flags |= O_RDONLY; mode = QIODevice::ReadOnly; break;
-    case FileAccess::ReadWrite: flags |= O_RDWR; mode = QIODevice::ReadWrite; break;
-    case FileAccess::CreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; mode = QIODevice::ReadWrite; break;
-    case FileAccess::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; mode = QIODevice::WriteOnly | QIODevice::Append; break;
-    }
-    const int fd = ::open(QFile::encodeName(file.nativePath()).constData(), flags, 0666);
+    const int fd = ::open(QFile::encodeName(file.nativePath()).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         raiseIOError(errno, file.nativePath());
     struct stat st;
@@ -65,7 +53,7 @@ std::unique_ptr<QFile> openFile(const FileItem& file, FileAccess access)
         raiseIOError(EISDIR, file.nativePath());
     }
     auto qfile = std::make_unique<QFile>();
-    if (!qfile->open(fd, mode, QFileDevice::AutoCloseHandle)) {
+    if (!qfile->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         raiseIOError(EIO, file.nativePath());
     }

@@ -1,5 +1,7 @@
-// Opens a file for a stream and turns the system's refusal into the
-// framework's IOException (errno and its text). Private to the stream classes.
+// Opens a file for a reading stream and turns the system's refusal into the
+// framework's IOException (errno and its text). Private to the stream classes;
+// a stream that writes is made over a file opened beneath a held folder
+// (BinaryStream::over).
 #pragma once
 
 #include "platform/core/FileItem.h"
@@ -10,11 +12,9 @@
 
 namespace kx {
 
-enum class FileAccess { Read, ReadWrite, CreateTruncate, Append };
-
 // Raises NilObjectException for a none item and IOException when the file
-// cannot be opened (a locked file refuses writing with EPERM).
-std::unique_ptr<QFile> openFile(const FileItem& file, FileAccess access);
+// cannot be opened for reading.
+std::unique_ptr<QFile> openFileToRead(const FileItem& file);
 
 [[noreturn]] void raiseIOError(int error, const QString& path);
 // The error the system reported last (EIO when it set none).

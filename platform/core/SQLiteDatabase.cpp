@@ -5,7 +5,6 @@
 #include "platform/core/SQLiteRowSet.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstring>
 
@@ -125,13 +124,13 @@ bool SQLiteDatabase::succeed()
 
 bool SQLiteDatabase::openInMemory()
 {
-    return openNamed(QStringLiteral(":memory:"), true);
+    return openNamed(QStringLiteral(":memory:"));
 }
 
 bool SQLiteDatabase::openTemporary()
 {
     // The empty name is the library's own for such a database.
-    return openNamed(QString(), true);
+    return openNamed(QString());
 }
 
 namespace {
@@ -149,31 +148,16 @@ void stopCountingLibraryMemory()
 
 } // namespace
 
-bool SQLiteDatabase::open(const QString& path, bool create)
-{
-    return openNamed(path, create);
-}
-
-bool SQLiteDatabase::openNamed(const QString& path, bool create)
+bool SQLiteDatabase::openNamed(const QString& name)
 {
     stopCountingLibraryMemory();
     close();
     auto connection = std::make_shared<SQLiteConnection>();
-    // A link at the database's own name is never followed: a database of
-    // someone else's is not opened, nor made where a link there leads. The
-    // folders on the way are the caller's choice, links and all, so they are
-    // resolved first (the library would refuse a link anywhere in the path).
-    QString opened = path;
-    if (path != QStringLiteral(":memory:") && !path.isEmpty()) {
-        const QFileInfo info(path);
-        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-        if (!folder.isEmpty())
-            opened = (folder == QStringLiteral("/") ? QString() : folder) + QLatin1Char('/') + info.fileName();
-    }
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
-    if (create)
-        flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(QFile::encodeName(opened).constData(), &connection->db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    // Only the library's own names reach here (":memory:", or the empty name
+    // of a temporary database), never a file's: the library makes what they
+    // name where no other program sees it.
+    const int rc = sqlite3_open_v2(QFile::encodeName(name).constData(), &connection->db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = connection->db ? QString::fromUtf8(sqlite3_errmsg(connection->db))
                                                : QString::fromUtf8(sqlite3_errstr(rc));
@@ -325,14 +309,6 @@ bool SQLiteDatabase::release(const QString& name)
 bool SQLiteDatabase::rollbackTo(const QString& name)
 {
     return execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + sqliteQuoted(name));
-}
-
-bool SQLiteDatabase::backupTo(const QString& path)
-{
-    SQLiteDatabase destination;
-    if (!destination.openNamed(path, true))
-        return fail(destination.errorCode(), destination.errorMessage());
-    return backupTo(destination);
 }
 
 QByteArray SQLiteDatabase::serialized()

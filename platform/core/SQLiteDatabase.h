@@ -1,6 +1,6 @@
 // An SQLite database over SQLite's C API: prepared statements with bound
 // values (never values pasted into SQL text), transactions with savepoints,
-// row sets that can edit their current row, and the online backup API for dumps.
+// row sets that can edit their current row, and the online backup API for copies.
 //
 // Failures never throw: the operation returns false or a null row set, and the
 // database keeps the error of its last operation (errorCode, errorMessage) until
@@ -40,12 +40,8 @@ public:
     bool openTemporary();
     // A database in memory holding the bytes of a database file (read beneath
     // a held folder), to be written out whole again with serialized(): a
-    // file that is not one fails at its first statement, as a file opened
-    // by path does.
+    // file that is not one fails at its first statement.
     bool openFromBytes(const QByteArray& bytes);
-    // The file, made when missing and create is true.
-    [[deprecated("by path: use openFromBytes and serialized, written beneath a held folder (platform/system/OwnWrite.h)")]]
-    bool open(const QString& path, bool create = true);
     void close();
     bool isOpen() const;
     // Lets go of the pages the connection keeps in memory and does not need
@@ -72,10 +68,6 @@ public:
     bool release(const QString& name);
     bool rollbackTo(const QString& name);
 
-    // Copies the whole database into the file (replacing its content) with the
-    // online backup API.
-    [[deprecated("by path: use serialized, written beneath a held folder (platform/system/OwnWrite.h)")]]
-    bool backupTo(const QString& path);
     bool backupTo(SQLiteDatabase& destination);
     // The whole database as the bytes of its file, for a dump that is
     // written as a new file beneath a held folder; empty on failure.
@@ -90,7 +82,7 @@ public:
 private:
     friend class SQLiteRowSet;
     friend class SQLiteStatement;
-    bool openNamed(const QString& path, bool create);
+    bool openNamed(const QString& name);
     bool fail(int code, const QString& message);
     bool failFromConnection();
     bool succeed();

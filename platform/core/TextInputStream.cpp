@@ -6,7 +6,7 @@ namespace kx {
 
 TextInputStream TextInputStream::open(const FileItem& file)
 {
-    const std::unique_ptr<QFile> handle = openFile(file, FileAccess::Read);
+    const std::unique_ptr<QFile> handle = openFileToRead(file);
     QByteArray bytes = handle->readAll();
     if (handle->error() != QFileDevice::NoError)
         raiseLastIOError(file.nativePath());

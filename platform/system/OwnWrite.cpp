@@ -379,11 +379,6 @@ Expected<OwnWriteAt> atFolderOf(const QString& path, Step step)
 
 } // namespace
 
-Expected<OwnWriteAt> openOwnFileToAppendAt(const QString& path, mode_t mode)
-{
-    return atFolderOf(path, [&](int folder, const QString& name) { return openOwnFileToAppend(folder, name, mode); });
-}
-
 Expected<OwnWriteAt> writeOwnFileAt(const QString& path, QByteArrayView bytes, mode_t mode, bool keepOpen)
 {
     return atFolderOf(path,

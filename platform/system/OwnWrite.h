@@ -132,8 +132,6 @@ struct OwnWriteAt {
     QString written;
     QString note;
 };
-[[deprecated("by path: use openOwnFileToAppend beneath a held folder (openDesktop, HeldFolder::open)")]]
-Expected<OwnWriteAt> openOwnFileToAppendAt(const QString& path, mode_t mode = 0644);
 [[deprecated("by path: use writeOwnFile beneath a held folder (openDesktop, HeldFolder::open)")]]
 Expected<OwnWriteAt> writeOwnFileAt(const QString& path, QByteArrayView bytes, mode_t mode = 0644, bool keepOpen = false);
 

@@ -3,7 +3,6 @@
 #include "platform/core/CLocale.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/WriteFully.h"
-#include "shared/bridge/FileManager.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/Log.h"
@@ -13,7 +12,6 @@
 #include "platform/system/OwnWrite.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -35,19 +33,6 @@ QString systemText(int error)
     return kx::systemErrorText(error);
 }
 
-// The errno with which the existing folder that is to hold `path` refuses new
-// names in it (a read-only volume, no write permission); 0 when it takes
-// them or is not there yet.
-int folderRefusesWriting(const QString& path)
-{
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!folder.isDir())
-        return 0;
-    if (::faccessat(AT_FDCWD, QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK | X_OK, AT_EACCESS) == 0)
-        return 0;
-    return errno == EROFS || errno == EACCES || errno == EPERM ? errno : 0;
-}
-
 // The errno with which the held folder refuses new names in it (a
 // read-only volume, no write permission); 0 when it takes them.
 int heldFolderRefusesWriting(const kx::system::HeldFolder& folder)
@@ -57,8 +42,8 @@ int heldFolderRefusesWriting(const kx::system::HeldFolder& folder)
     return errno == EROFS || errno == EACCES || errno == EPERM ? errno : 0;
 }
 
-// A held folder's refusal to be opened, as the system gave it: the path form
-// says the reason alone, as its swap by path did.
+// A held folder's refusal to be opened, as the system gave it, without the
+// folder's name: the caller's message names the file.
 QString reasonAlone(const QString& error, const QString& path)
 {
     const QString prefix = u'"' + path + QStringLiteral("\": ");
@@ -75,46 +60,6 @@ kx::Expected<kx::system::HeldFolder> holdFolderOf(const kx::FileItem& item)
 }
 
 } // namespace
-
-kx::FileItem atomicSaveLocation(const kx::FileItem& destination, bool create, QString& error)
-{
-    Q_UNUSED(create);
-    kx::ns::Ref<kx::ns::Url> url;
-    if (destination) {
-        url = NSURL(destination);
-    } else {
-        const auto desktops = Foundation::FileManager::defaultManager()->URLsForDirectory(
-            Foundation::FileManager::NSDesktopDirectory, Foundation::FileManager::NSUserDomainMask);
-        if (desktops && desktops->count() > 0)
-            url = kx::ns::refCast<kx::ns::Url>(desktops->objectAtIndex(0));
-    }
-    if (!url || !url->isFileURL()) {
-        error = QStringLiteral("Destination: ") + QStringLiteral("The requested folder could not be found.");
-        return {};
-    }
-
-    const QString path = url->path();
-    kx::Expected<QString> folder = kx::unexpected(QString());
-    if (const int fault = kx::FileItem::injectedFault(QStringLiteral("create"), path)) {
-        folder = kx::unexpected(systemText(fault));
-    } else if (const int refused = destination ? folderRefusesWriting(path) : 0) {
-        // Staging elsewhere would only end in a swap the folder refuses (on a
-        // read-only mount as "Invalid cross-device link"), with the complete
-        // copy left behind: the folder's own refusal is the reason to give.
-        error = QStringLiteral("Destination: ") + systemText(refused);
-        return {};
-    } else {
-        folder = kx::system::itemReplacementFolder(path);
-    }
-    if (!folder) {
-        error = QStringLiteral("Temp: ") + folder.error();
-        if (useDetailedLogging)
-            log(QStringLiteral("Tarnkit.atomicSaveLocation ") + folder.error() + QStringLiteral(" (") + path
-                + QStringLiteral(")"));
-        return {};
-    }
-    return kx::FileItem(*folder);
-}
 
 kx::Expected<SavePlace> SavePlace::of(const kx::FileItem& file)
 {
@@ -235,26 +180,6 @@ bool atomicSaveReplace(const SavePlace& place, const kx::system::HeldFolder& sta
     return replaceHeld(place, staging, place.name, error, removeFolder, otherNames, notKept);
 }
 
-bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newItem, QString& error, bool removeFolder,
-                       OtherNames otherNames, QStringList* notKept)
-{
-    if (notKept)
-        notKept->clear();
-    requireItem(newItem, "Tarnkit.atomicSaveReplace");
-    requireItem(destination, "Tarnkit.atomicSaveReplace");
-    kx::Expected<kx::system::HeldFolder> staging = holdFolderOf(newItem);
-    if (!staging) {
-        error = staging.error();
-        return false;
-    }
-    const kx::Expected<SavePlace> place = SavePlace::of(destination);
-    if (!place) {
-        error = place.error();
-        return false;
-    }
-    return replaceHeld(*place, *staging, newItem.name(), error, removeFolder, otherNames, notKept);
-}
-
 bool atomicSaveBytes(const SavePlace& place, const QByteArray& bytes, QString& error, OtherNames otherNames,
                      QStringList* notKept)
 {
@@ -288,18 +213,6 @@ bool atomicSaveBytes(const SavePlace& place, const QByteArray& bytes, QString& e
         return false;
     }
     return true;
-}
-
-bool atomicSaveBytes(const kx::FileItem& destination, const QByteArray& bytes, QString& error, OtherNames otherNames,
-                     QStringList* notKept)
-{
-    requireItem(destination, "Tarnkit.atomicSaveBytes");
-    const kx::Expected<SavePlace> place = SavePlace::of(destination);
-    if (!place) {
-        error = place.error();
-        return false;
-    }
-    return atomicSaveBytes(*place, bytes, error, otherNames, notKept);
 }
 
 void atomicSaveWrite(const kx::system::HeldFolder& staging, const QString& name, const QByteArray& bytes)
@@ -362,14 +275,6 @@ QString saveLocationReason(const QString& error)
 void atomicSaveDiscard(const kx::system::HeldFolder& staging, const QString& name)
 {
     kx::system::discardBeneath(staging, name, true);
-}
-
-void atomicSaveDiscard(const kx::FileItem& temporary)
-{
-    if (temporary.isNull())
-        return;
-    if (const kx::Expected<kx::system::HeldFolder> staging = holdFolderOf(temporary))
-        atomicSaveDiscard(*staging, temporary.name());
 }
 
 } // namespace Tarnkit

@@ -57,19 +57,12 @@ struct SavePlace {
 };
 
 // A new, empty staging folder on the volume of the place's held folder, held
-// too; none with `error` set as the path form below sets it. Its child
-// `place.name` is where the new item is built.
+// too; none with `error` set ("Destination: …" or "Temp: …"; "Destination: "
+// with the system's reason when the held folder refuses new names, as a
+// read-only volume or folder does). Its child `place.name` is where the new
+// item is built.
 std::shared_ptr<kx::system::HeldFolder> atomicSaveLocation(const SavePlace& place, QString& error);
 
-// The path form: a new, empty folder on the volume of `destination` (which
-// need not exist), or none with `error` set ("Destination: …" or "Temp: …";
-// "Destination: " with the system's reason when the destination's existing
-// folder refuses new names, as a read-only volume or folder does). Without a
-// destination the folder is for the volume of the user's Desktop. The folder
-// is always made: the platform has no way to reserve one without making it,
-// so `create` changes nothing (every caller passes true).
-[[deprecated("by path: use atomicSaveLocation(SavePlace) with the folder held where the place was chosen")]]
-kx::FileItem atomicSaveLocation(const kx::FileItem& destination, bool create, QString& error);
 
 // What a save does with a destination file that has other names.
 enum class OtherNames {
@@ -97,11 +90,6 @@ enum class OtherNames {
 // file of this user's, which cannot be given another's owner or group.
 bool atomicSaveReplace(const SavePlace& place, const kx::system::HeldFolder& staging, QString& error, bool removeFolder,
                        OtherNames otherNames = OtherNames::Break, QStringList* notKept = nullptr);
-// The path form: `newItem` put at `destination`, their folders held at the
-// swap. A none item raises kx::NilObjectException.
-[[deprecated("by path: use atomicSaveReplace(SavePlace, staging) with the folder held where the place was chosen")]]
-bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newItem, QString& error, bool removeFolder,
-                       OtherNames otherNames = OtherNames::Break, QStringList* notKept = nullptr);
 
 // The whole save of a file whose new content is in memory: staged, written
 // (every byte, flushed to the disk) and swapped in. False with `error` set to
@@ -110,10 +98,6 @@ bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newI
 // caller still holds the bytes, and the place is as it was. The "write"
 // fault is asked for the temporary file's path as well.
 bool atomicSaveBytes(const SavePlace& place, const QByteArray& bytes, QString& error,
-                     OtherNames otherNames = OtherNames::Break, QStringList* notKept = nullptr);
-// The path form: `destination`'s folder held at the start of the save.
-[[deprecated("by path: use atomicSaveBytes(SavePlace) with the folder held where the place was chosen")]]
-bool atomicSaveBytes(const kx::FileItem& destination, const QByteArray& bytes, QString& error,
                      OtherNames otherNames = OtherNames::Break, QStringList* notKept = nullptr);
 
 // Whether this user may change `file` where it is, as its mode bits, owner
@@ -138,7 +122,5 @@ void atomicSaveWrite(const kx::system::HeldFolder& staging, const QString& name,
 // item `name` in the held staging folder and the folder itself (when empty).
 // A partly written file holds nothing worth keeping.
 void atomicSaveDiscard(const kx::system::HeldFolder& staging, const QString& name);
-// The same for the item at `temporary` in a staging folder of the path form.
-void atomicSaveDiscard(const kx::FileItem& temporary);
 
 } // namespace Tarnkit

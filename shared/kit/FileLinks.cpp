@@ -142,45 +142,6 @@ bool createSymbolicLinkIn(const kx::system::HeldFolder& folder, const QString& n
     return true;
 }
 
-namespace {
-
-// The folder `link` goes in, held now, for the path forms; its refusal in
-// `error` otherwise.
-std::optional<kx::system::HeldFolder> heldFolderOfLink(const kx::FileItem& link, const QString& what, QString& error)
-{
-    auto folder = kx::system::HeldFolder::open(link.parent().nativePath());
-    if (!folder) {
-        error = notMade(what, link.name(), folder.error());
-        return std::nullopt;
-    }
-    return std::move(*folder);
-}
-
-} // namespace
-
-bool createAlias(const kx::FileItem& alias, const kx::FileItem& target, quint64 options, QString& error)
-{
-    requireItem(alias, "Tarnkit.createAlias");
-    requireItem(target, "Tarnkit.createAlias");
-    const auto folder = heldFolderOfLink(alias, QStringLiteral("The alias"), error);
-    return folder && createAliasIn(*folder, alias.name(), target, options, error);
-}
-
-bool createHardLink(const kx::FileItem& link, const kx::FileItem& existing, QString& error)
-{
-    requireItem(link, "Tarnkit.createHardLink");
-    requireItem(existing, "Tarnkit.createHardLink");
-    const auto folder = heldFolderOfLink(link, QStringLiteral("The link"), error);
-    return folder && createHardLinkIn(*folder, link.name(), existing, error);
-}
-
-bool createSymbolicLink(const kx::FileItem& link, const QString& destination, QString& error)
-{
-    requireItem(link, "Tarnkit.createSymbolicLink");
-    const auto folder = heldFolderOfLink(link, QStringLiteral("The symbolic link"), error);
-    return folder && createSymbolicLinkIn(*folder, link.name(), destination, error);
-}
-
 QString resolvedAliasPath(const kx::FileItem& item)
 {
     requireItem(item, "Tarnkit.resolvedAliasPath");

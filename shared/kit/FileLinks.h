@@ -39,13 +39,6 @@ bool createHardLinkIn(const kx::system::HeldFolder& folder, const QString& name,
 // stored exactly as given, relative or absolute.
 bool createSymbolicLinkIn(const kx::system::HeldFolder& folder, const QString& name, const QString& destination,
                           QString& error);
-// The same at `alias` or `link`, its folder held at the call.
-[[deprecated("by path: use createAliasIn beneath the folder held where the place was made or chosen")]]
-bool createAlias(const kx::FileItem& alias, const kx::FileItem& target, quint64 options, QString& error);
-[[deprecated("by path: use createHardLinkIn beneath the folder held where the place was made or chosen")]]
-bool createHardLink(const kx::FileItem& link, const kx::FileItem& existing, QString& error);
-[[deprecated("by path: use createSymbolicLinkIn beneath the folder held where the place was made or chosen")]]
-bool createSymbolicLink(const kx::FileItem& link, const QString& destination, QString& error);
 
 // A symbolic link with every link resolved, an alias file's target, an
 // ordinary item's own path; empty for a broken alias or a missing item.

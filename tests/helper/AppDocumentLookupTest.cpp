@@ -18,6 +18,7 @@
 #include "tests/helper/HelperTestSupport.h"
 #include "tests/support/Program.h"
 #include "tests/shared/document/DocumentTestSupport.h"
+#include "tests/support/FixtureLinks.h"
 
 #include <functional>
 #include <iostream>
@@ -97,7 +98,7 @@ TEST_F(LookupTest, AliasThenNameSearch)
     // A link or an alias that no run of this user's sealed leads nowhere:
     // an archive may have put it there.
     makeDocument(sandbox().path("Elsewhere"), QStringLiteral("Other.kx4"));
-    ASSERT_TRUE(Tarnkit::createSymbolicLink(alias, sandbox().path("Elsewhere/Other.kx4"), error));
+    ASSERT_TRUE(kxtest::createSymbolicLink(alias, sandbox().path("Elsewhere/Other.kx4"), error));
     QString reason;
     EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), documents + QStringLiteral("/Sample.kx4"));
     EXPECT_TRUE(reason.contains(QStringLiteral("was not made by a run of yours, so it is not followed."))) << reason.toStdString();

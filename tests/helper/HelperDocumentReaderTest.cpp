@@ -13,6 +13,7 @@
 #include "shared/kit/DataFolderSetting.h"
 
 #include "tests/helper/HelperTestSupport.h"
+#include "tests/support/FixtureLinks.h"
 
 namespace kxtest {
 namespace {
@@ -113,7 +114,7 @@ TEST_F(HelperDocumentTest, ReadThroughALinkTheDocumentKeepsTheLink)
 {
     writeSettings(sandbox().path("Real.kx4"), QStringLiteral("{'channel': 8}"));
     QString error;
-    ASSERT_TRUE(Tarnkit::createSymbolicLink(kx::FileItem(sandbox().path("Link.kx4")), sandbox().path("Real.kx4"), error));
+    ASSERT_TRUE(kxtest::createSymbolicLink(kx::FileItem(sandbox().path("Link.kx4")), sandbox().path("Real.kx4"), error));
     QString message;
     const auto document = open(sandbox().path("Link.kx4"), message);
     ASSERT_TRUE(document);

@@ -488,7 +488,9 @@ TEST_F(WrapRunTest, DatabaseDumpAndTheMainBundleMark)
         EXPECT_TRUE(kx::FileItem(dump).extensionHidden());
 
         kx::SQLiteDatabase database;
-        ASSERT_TRUE(database.open(dump, false));
+        QFile dumped(dump);
+        ASSERT_TRUE(dumped.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(database.openFromBytes(dumped.readAll()));
         auto row = database.select("select action, entitlements from files where rowid = 1");
         ASSERT_TRUE(row && !row->atEnd());
         if (c.action >= 0) {
@@ -543,7 +545,9 @@ TEST_F(WrapRunTest, LanguagesAreNamedUnderACLocale)
     ASSERT_EQ(dumps.size(), 1) << result;
 
     kx::SQLiteDatabase database;
-    ASSERT_TRUE(database.open(desktop + "/" + dumps.first(), false));
+    QFile dumped(desktop + "/" + dumps.first());
+    ASSERT_TRUE(dumped.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(database.openFromBytes(dumped.readAll()));
     auto names = database.select("SELECT files.name, attributes.value FROM files JOIN attributes ON attributes.itemID = files.id "
                                  "WHERE attributes.typeID = 6 ORDER BY files.name");
     QStringList packs;

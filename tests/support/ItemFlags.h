@@ -1,4 +1,5 @@
-// A fixture's lock and modification date, set as the program sets them:
+// A fixture's lock, modification date, hidden extension, folders and removals,
+// made as the program makes them:
 // beneath the item's folder, held for the call (FileItem's held forms). A
 // fixture names its items by path inside the test's own scratch folder.
 #pragma once
@@ -32,6 +33,21 @@ inline bool setLocked(const kx::FileItem& item, bool locked)
 inline bool setModificationDate(const kx::FileItem& item, const kx::DateTime& date)
 {
     return actBeneathParent(item, [&date](kx::FileItem& at, int folder) { return at.setModificationDateIn(folder, date); });
+}
+
+inline bool setExtensionHidden(const kx::FileItem& item, bool hidden)
+{
+    return actBeneathParent(item, [hidden](kx::FileItem& at, int folder) { return at.setExtensionHiddenIn(folder, hidden); });
+}
+
+inline bool createFolder(const kx::FileItem& item)
+{
+    return actBeneathParent(item, [](kx::FileItem& at, int folder) { return at.createFolderIn(folder); });
+}
+
+inline bool remove(const kx::FileItem& item)
+{
+    return actBeneathParent(item, [](kx::FileItem& at, int folder) { return at.removeIn(folder); });
 }
 
 } // namespace kxtest

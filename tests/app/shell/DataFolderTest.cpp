@@ -22,6 +22,7 @@
 #include "platform/system/PlatformHooks.h"
 #include "platform/system/StandardFolders.h"
 #include "tests/support/Program.h"
+#include "tests/support/FixtureLinks.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -84,7 +85,7 @@ protected:
     {
         QString error;
         QDir().mkpath(QFileInfo(aliasPath).path());
-        ASSERT_TRUE(Tarnkit::createAlias(kx::FileItem(aliasPath), kx::FileItem(target), 0, error)) << error.toStdString();
+        ASSERT_TRUE(kxtest::createAlias(kx::FileItem(aliasPath), kx::FileItem(target), 0, error)) << error.toStdString();
     }
     // An index entry as the program writes it: sealed.
     void indexEntry(const QString& aliasPath, const QString& target)

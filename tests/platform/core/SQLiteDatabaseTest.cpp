@@ -351,56 +351,10 @@ TEST_F(SQLiteDatabaseTest, TextsBoundInPlaceAreStoredAsViewedAndEmptyIsNotNull)
     EXPECT_EQ(stored->columnAt(1).toString(), "NULL") << "values left unbound after a run are NULL";
 }
 
-TEST_F(SQLiteDatabaseTest, BackupWritesAFileOthersCanRead)
+// The whole database as bytes, for a dump written beneath a held folder,
+// reads back as itself: in the database tool and in memory again.
+TEST_F(SQLiteDatabaseTest, TheWholeDatabaseAsBytesReadsBackAsItself)
 {
-    const QString dump = sandbox().path("dump db.sqlite");
-    ASSERT_TRUE(db.backupTo(dump));
-    const auto cli = kxtest::runProgram("sqlite3", {dump, "SELECT group_concat(name, '|') FROM files ORDER BY id"});
-    ASSERT_TRUE(cli.ok()) << cli;
-    EXPECT_EQ(cli.outText().trimmed(), "item 1|item 2|item 3");
-
-    // A second dump replaces the content of the first.
-    ASSERT_TRUE(db.execute("DELETE FROM files WHERE id > 1"));
-    ASSERT_TRUE(db.backupTo(dump));
-    SQLiteDatabase copy;
-    ASSERT_TRUE(copy.open(dump, false));
-    auto rows = copy.select("SELECT count(*) FROM files");
-    EXPECT_EQ(rows->columnAt(0).toInt(), 1);
-
-    EXPECT_FALSE(db.backupTo(sandbox().path("no/such/folder/x.db")));
-    EXPECT_TRUE(db.hasError());
-}
-
-// A link at the database's own name is never followed, whether the file is
-// opened or made; links among the folders on the way are the caller's.
-TEST_F(SQLiteDatabaseTest, ALinkAtTheNameIsNeverFollowedButFoldersOnTheWayAre)
-{
-    const QString victim = sandbox().path("chat.db");
-    {
-        QFile f(victim);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("the user's own");
-    }
-    ASSERT_TRUE(QFile::link(victim, sandbox().path("linked.db")));
-    ASSERT_TRUE(QFile::link(sandbox().path("missing.db"), sandbox().path("dangling.db")));
-    for (const char* name : {"linked.db", "dangling.db"}) {
-        SQLiteDatabase other;
-        EXPECT_FALSE(other.open(sandbox().path(name), true)) << name;
-        EXPECT_FALSE(other.open(sandbox().path(name), false)) << name;
-    }
-    QFile f(victim);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "the user's own");
-    EXPECT_FALSE(QFile::exists(sandbox().path("missing.db")));
-
-    ASSERT_TRUE(QDir().mkpath(sandbox().path("real")));
-    ASSERT_TRUE(QFile::link(sandbox().path("real"), sandbox().path("folder link")));
-    SQLiteDatabase beyond;
-    EXPECT_TRUE(beyond.open(sandbox().path("folder link/made.db"), true)) << beyond.errorMessage().toStdString();
-    EXPECT_TRUE(beyond.execute("CREATE TABLE t (x)"));
-    EXPECT_TRUE(QFile::exists(sandbox().path("real/made.db")));
-
-    // The whole database as bytes, for a dump written elsewhere, reads back as itself.
     const QByteArray bytes = db.serialized();
     const QString dump = sandbox().path("serialized.sqlite");
     QFile out(dump);
@@ -410,6 +364,10 @@ TEST_F(SQLiteDatabaseTest, ALinkAtTheNameIsNeverFollowedButFoldersOnTheWayAre)
     const auto cli = kxtest::runProgram("sqlite3", {dump, "SELECT group_concat(name, '|') FROM files ORDER BY id"});
     ASSERT_TRUE(cli.ok()) << cli;
     EXPECT_EQ(cli.outText().trimmed(), "item 1|item 2|item 3");
+
+    SQLiteDatabase copy;
+    ASSERT_TRUE(copy.openFromBytes(bytes));
+    EXPECT_EQ(copy.select("SELECT count(*) FROM files")->columnAt(0).toInt(), 3);
 }
 
 } // namespace

@@ -2,16 +2,15 @@
 #include "platform/core/MemoryBlock.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/TextInputStream.h"
-#include "platform/core/TextOutputStream.h"
 
 #include "tests/support/Sandbox.h"
-#include "tests/support/ItemFlags.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 
 namespace kx {
 namespace {
@@ -22,6 +21,12 @@ protected:
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
     }
 };
 
@@ -73,7 +78,10 @@ TEST_F(StreamTest, BinaryStreamsOverBlocksAndFiles)
 
     const FileItem file(sandbox().path("data.bin"));
     {
-        BinaryStream writer = BinaryStream::create(file);
+        // A writing stream is made over a file its caller opened.
+        auto opened = std::make_unique<QFile>(file.nativePath());
+        ASSERT_TRUE(opened->open(QIODevice::WriteOnly));
+        BinaryStream writer = BinaryStream::over(std::move(opened));
         writer.writeUInt16(0x0102);
         writer.setLittleEndian(false);
         writer.writeUInt16(0x0102);
@@ -87,20 +95,10 @@ TEST_F(StreamTest, BinaryStreamsOverBlocksAndFiles)
     EXPECT_EQ(reader.length(), 4);
 }
 
-TEST_F(StreamTest, TextStreamsWriteUTF8AndReadLines)
+TEST_F(StreamTest, TextStreamsReadUTF8Lines)
 {
     const FileItem file(sandbox().path("notes.txt"));
-    {
-        TextOutputStream out = TextOutputStream::create(file);
-        out.writeLine(QString::fromUtf8("Grüße"));
-        out.write("no end");
-        out.close();
-    }
-    EXPECT_EQ(readFile(file.nativePath()), QString::fromUtf8("Grüße\nno end").toUtf8());
-    {
-        TextOutputStream more = TextOutputStream::append(file);
-        more.write("\r\nthird\rfourth");
-    }
+    writeFile(file.nativePath(), QString::fromUtf8("Grüße\nno end\r\nthird\rfourth").toUtf8());
     TextInputStream in = TextInputStream::open(file);
     QStringList lines;
     while (!in.atEnd())
@@ -113,19 +111,15 @@ TEST_F(StreamTest, RefusalsRaiseIOExceptionsWithTheSystemsError)
 {
     const struct {
         QString path;
-        bool write;
         int error;
     } cases[] = {
-        {sandbox().path("missing.txt"), false, ENOENT},
-        {sandbox().path("no/folder/file.txt"), true, ENOENT},
-        {sandbox().scratch(), false, EISDIR},
+        {sandbox().path("missing.txt"), ENOENT},
+        {sandbox().path("no/folder/file.txt"), ENOENT},
+        {sandbox().scratch(), EISDIR},
     };
     for (const auto& c : cases) {
         try {
-            if (c.write)
-                TextOutputStream::create(FileItem(c.path));
-            else
-                TextInputStream::open(FileItem(c.path));
+            TextInputStream::open(FileItem(c.path));
             ADD_FAILURE() << "opened " << c.path.toStdString();
         } catch (const IOException& e) {
             EXPECT_EQ(e.errorNumber(), c.error) << c.path.toStdString();
@@ -133,32 +127,22 @@ TEST_F(StreamTest, RefusalsRaiseIOExceptionsWithTheSystemsError)
         }
     }
 
-    // A locked file refuses writing, as macOS does, even for root.
-    FileItem locked(sandbox().path("locked.txt"));
-    TextOutputStream::create(locked).write("keep");
-    ASSERT_TRUE(kxtest::setLocked(locked, true));
-    try {
-        TextOutputStream::create(locked);
-        ADD_FAILURE() << "a locked file was opened for writing";
-    } catch (const IOException& e) {
-        EXPECT_EQ(e.errorNumber(), EPERM);
-    }
-    EXPECT_EQ(readFile(locked.nativePath()), "keep");
     EXPECT_THROW(TextInputStream::open(FileItem()), NilObjectException);
 
     // Refusals that root bypasses are injected at the file layer.
     const QString denied = sandbox().path("denied.log");
+    writeFile(denied, "kept");
     FileItem::setFaultHook([&](const QString& operation, const QString& path) {
-        return operation == "write" && path == denied ? EACCES : 0;
+        return operation == "read" && path == denied ? EACCES : 0;
     });
     try {
-        TextOutputStream::append(FileItem(denied));
+        TextInputStream::open(FileItem(denied));
         ADD_FAILURE() << "an injected refusal was ignored";
     } catch (const IOException& e) {
         EXPECT_EQ(e.errorNumber(), EACCES);
     }
     FileItem::setFaultHook({});
-    EXPECT_FALSE(QFile::exists(denied));
+    EXPECT_EQ(readFile(denied), "kept");
 }
 
 } // namespace

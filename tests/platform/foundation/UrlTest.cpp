@@ -5,6 +5,7 @@
 #include "platform/foundation/Url.h"
 
 #include "tests/support/Sandbox.h"
+#include "tests/support/ItemFlags.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,7 +107,7 @@ TEST_F(Urls, ReachabilityGivesTheSystemsReason)
 TEST_F(Urls, ResourceValuesOfNamesAndParent)
 {
     const QString path = write("Reports/summary.txt");
-    ASSERT_TRUE(FileItem(path).setExtensionHidden(true));
+    ASSERT_TRUE(kxtest::setExtensionHidden(FileItem(path), true));
     const auto reference = Url::fileURLWithPath(path)->fileReferenceURL();
     Ref<Object> value;
     Ref<Error> error;

@@ -100,23 +100,24 @@ TEST_F(OwnWrites, AnAppendGoesOnlyToTheUsersOwnFileOfOneName)
         row.make(folder + u'/' + name, victim);
         const struct stat before = statusOf(folder + u'/' + name);
 
-        auto appended = openOwnFileToAppendAt(folder + u'/' + name);
+        const auto held = HeldFolder::open(folder);
+        ASSERT_TRUE(held) << held.error().toStdString();
+        auto appended = openOwnFileToAppend(held->descriptor(), name);
         ASSERT_TRUE(appended) << row.what << ": " << appended.error().toStdString();
-        ASSERT_EQ(::write(appended->file.descriptor.get(), "log\n", 4), 4) << row.what;
-        appended->file.descriptor = FileDescriptor();
+        ASSERT_EQ(::write(appended->descriptor.get(), "log\n", 4), 4) << row.what;
+        appended->descriptor = FileDescriptor();
 
         EXPECT_EQ(read(victim), "my thesis\n") << row.what;
         EXPECT_FALSE(QFile::exists(victim + ".missing")) << row.what;
         const QString expected = row.writtenThere ? name : QStringLiteral("run %1 wrapping errors 2.log").arg(at - 1);
-        EXPECT_EQ(appended->file.name, expected) << row.what;
-        EXPECT_EQ(appended->written, folder + u'/' + expected) << row.what;
+        EXPECT_EQ(appended->name, expected) << row.what;
         EXPECT_EQ(read(folder + u'/' + expected), QByteArray(QString(row.what) == "an earlier file of the user's"
                                                                  ? "earlier\nlog\n" : "log\n")) << row.what;
         if (row.writtenThere) {
-            EXPECT_TRUE(appended->note.isEmpty()) << row.what;
+            EXPECT_TRUE(passedOverNote(folder, *appended).isEmpty()) << row.what;
             continue;
         }
-        EXPECT_EQ(appended->note, QStringLiteral("wrote %1/%2 (passed over %3: %4)").arg(folder, expected, name, row.why))
+        EXPECT_EQ(passedOverNote(folder, *appended), QStringLiteral("wrote %1/%2 (passed over %3: %4)").arg(folder, expected, name, row.why))
             << row.what;
         const struct stat after = statusOf(folder + u'/' + name);
         EXPECT_EQ(after.st_ino, before.st_ino) << row.what << ": what stood there stays";
@@ -357,9 +358,6 @@ TEST_F(OwnWrites, TheDesktopIsHeldOnlyWhenItIsTheUsersOwnFolder)
         const auto written = writeOwnFileAt(desktop + "/dump.sqlite", "dump");
         ASSERT_FALSE(written);
         EXPECT_TRUE(written.error().contains(c.said)) << written.error().toStdString();
-        const auto appended = openOwnFileToAppendAt(desktop + "/run.log");
-        ASSERT_FALSE(appended);
-        EXPECT_TRUE(appended.error().contains(c.said)) << appended.error().toStdString();
         EXPECT_TRUE(QDir(victim).isEmpty());
         // Put back without the code under test.
         if (!QFileInfo(desktop).isSymLink() && QFileInfo(desktop).isDir()) {

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace Tarnkit {
@@ -78,17 +79,48 @@ protected:
     {
         return QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
+    // A save staged for `destination`, its folder held first, as a caller
+    // holds it where the place was chosen.
+    struct Staged {
+        SavePlace place;
+        std::shared_ptr<kx::system::HeldFolder> staging;
+        kx::FileItem folder() const { return staging ? kx::FileItem(staging->path()) : kx::FileItem(); }
+        kx::FileItem item() const { return staging ? folder().child(place.name) : kx::FileItem(); }
+    };
+    static Staged stage(const kx::FileItem& destination, QString& error)
+    {
+        const kx::Expected<SavePlace> place = SavePlace::of(destination);
+        if (!place) {
+            error = place.error();
+            return {};
+        }
+        return {*place, atomicSaveLocation(*place, error)};
+    }
+    static bool swap(const Staged& staged, QString& error, bool removeFolder, OtherNames otherNames = OtherNames::Break)
+    {
+        return atomicSaveReplace(staged.place, *staged.staging, error, removeFolder, otherNames);
+    }
+    // The whole save of bytes at `destination`, its folder held first.
+    static bool saveBytes(const kx::FileItem& destination, const QByteArray& bytes, QString& error,
+                          OtherNames otherNames = OtherNames::Break, QStringList* notKept = nullptr)
+    {
+        const kx::Expected<SavePlace> place = SavePlace::of(destination);
+        if (!place) {
+            error = place.error();
+            return false;
+        }
+        return atomicSaveBytes(*place, bytes, error, otherNames, notKept);
+    }
     // One whole save through the pair.
     bool save(const kx::FileItem& destination, const QByteArray& bytes, QString& error, bool removeFolder = true)
     {
-        const kx::FileItem folder = atomicSaveLocation(destination, true, error);
-        EXPECT_TRUE(folder.exists());
-        if (!folder)
+        const Staged staged = stage(destination, error);
+        EXPECT_TRUE(staged.folder().exists());
+        if (!staged.staging)
             return false;
-        EXPECT_EQ(folder.count(), 0);
-        const kx::FileItem item = folder.child(destination.name());
-        writeFile(item.nativePath(), bytes);
-        return atomicSaveReplace(destination, item, error, removeFolder);
+        EXPECT_EQ(staged.folder().count(), 0);
+        writeFile(staged.item().nativePath(), bytes);
+        return swap(staged, error, removeFolder);
     }
 
     QString temporary;
@@ -114,19 +146,15 @@ TEST_F(AtomicSave, SwapsNewAndExistingDestinationsIntoPlaceAndLeavesNoBackup)
     }
 }
 
-TEST_F(AtomicSave, FolderIsOnTheDestinationsVolumeAndOnTheDesktopsWithoutOne)
+TEST_F(AtomicSave, FolderIsOnTheDestinationsVolumeAndEachSavesOwn)
 {
     QString error;
-    const kx::FileItem destination(sandbox().path("later/not/yet/made.json"));
-    const kx::FileItem folder = atomicSaveLocation(destination, true, error);
-    ASSERT_TRUE(folder.isFolder());
-    EXPECT_EQ(deviceOf(folder.nativePath()), deviceOf(sandbox().scratch()));
-    const kx::FileItem other = atomicSaveLocation(destination, true, error);
-    EXPECT_NE(other, folder) << "each save gets its own folder";
-
-    const kx::FileItem forDesktop = atomicSaveLocation({}, true, error);
-    ASSERT_TRUE(forDesktop.isFolder());
-    EXPECT_EQ(deviceOf(forDesktop.nativePath()), deviceOf(sandbox().home() + "/Desktop"));
+    const kx::FileItem destination(sandbox().path("made.json"));
+    const Staged staged = stage(destination, error);
+    ASSERT_TRUE(staged.folder().isFolder()) << error.toStdString();
+    EXPECT_EQ(deviceOf(staged.folder().nativePath()), deviceOf(sandbox().scratch()));
+    const Staged other = stage(destination, error);
+    EXPECT_NE(other.folder(), staged.folder()) << "each save gets its own folder";
     EXPECT_TRUE(error.isEmpty());
 }
 
@@ -134,40 +162,29 @@ TEST_F(AtomicSave, KeepsTheEmptiedFolderWhenAskedTo)
 {
     QString error;
     const kx::FileItem destination(sandbox().path("kept.txt"));
-    const kx::FileItem folder = atomicSaveLocation(destination, true, error);
-    writeFile(folder.child("kept.txt").nativePath(), "x");
-    ASSERT_TRUE(atomicSaveReplace(destination, folder.child("kept.txt"), error, false));
-    EXPECT_TRUE(folder.isFolder());
-    EXPECT_EQ(folder.count(), 0);
+    const Staged staged = stage(destination, error);
+    writeFile(staged.item().nativePath(), "x");
+    ASSERT_TRUE(swap(staged, error, false));
+    EXPECT_TRUE(staged.folder().isFolder());
+    EXPECT_EQ(staged.folder().count(), 0);
 }
 
 TEST_F(AtomicSave, AFailedSwapLeavesTheDestinationAndKeepsTheNewItem)
 {
-    // A parent that is a regular file refuses the swap whoever runs the test.
-    const QString blocker = sandbox().path("not a folder");
-    writeFile(blocker, "plain file");
-    const kx::FileItem underFile(blocker + "/settings.plist");
-    QString error;
-    kx::FileItem folder = atomicSaveLocation(underFile, true, error);
-    ASSERT_TRUE(folder) << error.toStdString();
-    writeFile(folder.child("settings.plist").nativePath(), "new");
-    EXPECT_FALSE(atomicSaveReplace(underFile, folder.child("settings.plist"), error, true));
-    EXPECT_EQ(error, "Not a directory");
-    EXPECT_EQ(readAll(folder.child("settings.plist").nativePath()), "new");
-    EXPECT_EQ(readAll(blocker), "plain file");
-
     // An existing destination that the system refuses to replace.
     const kx::FileItem existing(sandbox().path(kHostileName));
     writeFile(existing.nativePath(), "old");
     kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
         return operation == "write" && path == existing.nativePath() ? EACCES : 0;
     });
-    folder = atomicSaveLocation(existing, true, error);
-    writeFile(folder.child(existing.name()).nativePath(), "new");
-    EXPECT_FALSE(atomicSaveReplace(existing, folder.child(existing.name()), error, true));
+    QString error;
+    const Staged staged = stage(existing, error);
+    ASSERT_TRUE(staged.staging) << error.toStdString();
+    writeFile(staged.item().nativePath(), "new");
+    EXPECT_FALSE(swap(staged, error, true));
     EXPECT_EQ(error, "Permission denied");
     EXPECT_EQ(readAll(existing.nativePath()), "old");
-    EXPECT_EQ(readAll(folder.child(existing.name()).nativePath()), "new");
+    EXPECT_EQ(readAll(staged.item().nativePath()), "new");
 }
 
 TEST_F(AtomicSave, NoFolderGivesTheTempErrorAndNoneItemsRaise)
@@ -177,11 +194,12 @@ TEST_F(AtomicSave, NoFolderGivesTheTempErrorAndNoneItemsRaise)
         return operation == "create" && path == destination.nativePath() ? EROFS : 0;
     });
     QString error;
-    EXPECT_TRUE(atomicSaveLocation(destination, true, error).isNull());
+    EXPECT_FALSE(stage(destination, error).staging);
     EXPECT_EQ(error, "Temp: Read-only file system");
 
-    EXPECT_THROW(atomicSaveReplace(destination, {}, error, true), kx::NilObjectException);
-    EXPECT_THROW(atomicSaveReplace({}, destination, error, true), kx::NilObjectException);
+    const auto folder = kx::system::HeldFolder::open(sandbox().scratch());
+    ASSERT_TRUE(folder) << folder.error().toStdString();
+    EXPECT_THROW(atomicSaveReplace(SavePlace{}, *folder, error, true), kx::NilObjectException);
 }
 
 // A folder that refuses new names (as a read-only mount or folder does) is
@@ -196,10 +214,10 @@ TEST_F(AtomicSave, BytesSavesNameTheCauseAndLeaveNothingBehind)
     const kx::FileItem inside(locked + "/settings.plist");
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
     QString error;
-    EXPECT_TRUE(atomicSaveLocation(inside, true, error).isNull());
+    EXPECT_FALSE(stage(inside, error).staging);
     EXPECT_EQ(error, "Destination: Permission denied");
     error.clear();
-    EXPECT_FALSE(atomicSaveBytes(inside, "new", error));
+    EXPECT_FALSE(saveBytes(inside, "new", error));
     EXPECT_EQ(error, "Permission denied");
     EXPECT_EQ(leftovers(), QStringList());
     EXPECT_FALSE(inside.exists());
@@ -210,12 +228,12 @@ TEST_F(AtomicSave, BytesSavesNameTheCauseAndLeaveNothingBehind)
     kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
         return operation == "write" && path.startsWith(temporary) ? ENOSPC : 0;
     });
-    EXPECT_FALSE(atomicSaveBytes(file, "new", error));
+    EXPECT_FALSE(saveBytes(file, "new", error));
     EXPECT_EQ(error, "No space left on device");
     EXPECT_EQ(readAll(file.nativePath()), "old");
     EXPECT_EQ(leftovers(), QStringList());
     kx::FileItem::setFaultHook({});
-    ASSERT_TRUE(atomicSaveBytes(file, "new", error));
+    ASSERT_TRUE(saveBytes(file, "new", error));
     EXPECT_EQ(readAll(file.nativePath()), "new");
     EXPECT_EQ(leftovers(), QStringList());
 }
@@ -228,31 +246,31 @@ TEST_F(AtomicSave, AStagingFolderIsLetGoOnceItIsRemoved)
     const kx::FileItem destination(sandbox().path("settings.plist"));
     // Each road stages one save and removes its folder as its callers do.
     const auto staged = [&](QString& error) {
-        const kx::FileItem folder = atomicSaveLocation(destination, true, error);
-        EXPECT_TRUE(folder.isFolder()) << error.toStdString();
-        writeFile(folder.child(destination.name()).nativePath(), "new");
-        return folder.child(destination.name());
+        Staged made = stage(destination, error);
+        EXPECT_TRUE(made.folder().isFolder()) << error.toStdString();
+        writeFile(made.item().nativePath(), "new");
+        return made;
     };
     struct Road {
         const char* name;
         std::function<bool(QString&)> save;
     };
     const Road roads[] = {
-        {"a whole save of bytes", [&](QString& error) { return atomicSaveBytes(destination, "bytes", error); }},
-        {"a swap that removes the emptied folder",
-         [&](QString& error) { return atomicSaveReplace(destination, staged(error), error, true); }},
+        {"a whole save of bytes", [&](QString& error) { return saveBytes(destination, "bytes", error); }},
+        {"a swap that removes the emptied folder", [&](QString& error) { return swap(staged(error), error, true); }},
         {"a save given up", [&](QString& error) {
-             atomicSaveDiscard(staged(error));
+             const Staged made = staged(error);
+             atomicSaveDiscard(*made.staging, made.place.name);
              return true;
          }},
         {"a swap, then the folder deleted with what a tool left in it", [&](QString& error) {
-             const kx::FileItem item = staged(error);
-             writeFile(item.parent().child("left by a tool").nativePath(), "x");
-             return atomicSaveReplace(destination, item, error, false) && deleteViaNSWorkspace(item.parent(), error);
+             const Staged made = staged(error);
+             writeFile(made.folder().child("left by a tool").nativePath(), "x");
+             return swap(made, error, false) && deleteViaNSWorkspace(made.folder(), error);
          }},
         {"a staged item removed whole", [&](QString& error) {
-             const kx::FileItem item = staged(error);
-             return kx::system::removeTree(item.parent().nativePath());
+             const Staged made = staged(error);
+             return kx::system::removeTree(made.folder().nativePath());
          }},
     };
     for (const Road& road : roads) {
@@ -318,7 +336,7 @@ TEST_F(AtomicSave, ASaveKeepsTheFilesModeGroupOwnerAndExtendedAttributes)
         const QString before = statOf(path);
 
         QString error;
-        ASSERT_TRUE(atomicSaveBytes(kx::FileItem(path), "new", error, OtherNames::Keep)) << error.toStdString();
+        ASSERT_TRUE(saveBytes(kx::FileItem(path), "new", error, OtherNames::Keep)) << error.toStdString();
         EXPECT_EQ(readAll(path), "new");
         EXPECT_EQ(statOf(path), before);
         EXPECT_EQ(attributeOf(path, QStringLiteral("user.com.apple.FinderInfo")), QByteArray("\x01\x02"));
@@ -327,7 +345,7 @@ TEST_F(AtomicSave, ASaveKeepsTheFilesModeGroupOwnerAndExtendedAttributes)
     }
     // A new file is made as any new file is: nothing to keep.
     QString error;
-    ASSERT_TRUE(atomicSaveBytes(kx::FileItem(sandbox().path("new.plist")), "new", error)) << error.toStdString();
+    ASSERT_TRUE(saveBytes(kx::FileItem(sandbox().path("new.plist")), "new", error)) << error.toStdString();
     EXPECT_EQ(readAll(sandbox().path("new.plist")), "new");
 }
 
@@ -441,7 +459,7 @@ TEST_F(AtomicSave, AFileANewOneCouldNotReplaceWhollyIsWrittenInPlace)
         const QString inode = inodeOf(path);
         QString error;
         QStringList notKept;
-        ASSERT_TRUE(atomicSaveBytes(kx::FileItem(path), "new", error, OtherNames::Keep, &notKept)) << error.toStdString();
+        ASSERT_TRUE(saveBytes(kx::FileItem(path), "new", error, OtherNames::Keep, &notKept)) << error.toStdString();
         EXPECT_EQ(readAll(path), "new");
         EXPECT_EQ(statOf(path), *row.after ? QString::fromLatin1(row.after) : before);
         EXPECT_EQ(attributeOf(path, QStringLiteral("user.note")), "the person's");
@@ -534,7 +552,7 @@ TEST_F(AtomicSave, AFileWithOtherNamesIsWrittenInPlaceWhenThePersonSavesIt)
     ASSERT_TRUE(inode.endsWith(" 2"));
 
     QString error;
-    ASSERT_TRUE(atomicSaveBytes(kx::FileItem(path), "new", error, OtherNames::Keep)) << error.toStdString();
+    ASSERT_TRUE(saveBytes(kx::FileItem(path), "new", error, OtherNames::Keep)) << error.toStdString();
     EXPECT_EQ(readAll(path), "new");
     EXPECT_EQ(readAll(other), "new") << "the other name sees the change";
     EXPECT_EQ(inodeOf(path), inode);
@@ -543,7 +561,7 @@ TEST_F(AtomicSave, AFileWithOtherNamesIsWrittenInPlaceWhenThePersonSavesIt)
 
     // A file of the program's own is never written through another name:
     // the name gets a new file, the other keeps what it had.
-    ASSERT_TRUE(atomicSaveBytes(kx::FileItem(path), "own", error)) << error.toStdString();
+    ASSERT_TRUE(saveBytes(kx::FileItem(path), "own", error)) << error.toStdString();
     EXPECT_EQ(readAll(path), "own");
     EXPECT_EQ(readAll(other), "new");
     EXPECT_NE(inodeOf(path), inode);
@@ -556,20 +574,20 @@ TEST_F(AtomicSave, AnInPlaceWriteThatFailsPutsTheOldContentBack)
     writeFile(path, "old");
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
     QString error;
-    const kx::FileItem folder = atomicSaveLocation(kx::FileItem(path), true, error);
-    ASSERT_TRUE(folder.exists()) << error.toStdString();
-    const kx::FileItem staged = folder.child("doc.icns");
+    const Staged made = stage(kx::FileItem(path), error);
+    ASSERT_TRUE(made.folder().exists()) << error.toStdString();
+    const kx::FileItem staged = made.item();
     writeFile(staged.nativePath(), QByteArray(64 * 1024, 'n'));
     {
         // The file may not grow past 4 KiB: the write in place fails part-way.
         kxtest::FileSizeLimit limit(4096);
-        EXPECT_FALSE(atomicSaveReplace(kx::FileItem(path), staged, error, true, OtherNames::Keep));
+        EXPECT_FALSE(swap(made, error, true, OtherNames::Keep));
     }
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readAll(path), "old");
     EXPECT_EQ(readAll(other), "old");
     EXPECT_TRUE(staged.exists()) << "the new content is still whole where it was made";
-    atomicSaveDiscard(staged);
+    atomicSaveDiscard(*made.staging, made.place.name);
     EXPECT_EQ(leftovers(), QStringList());
 }
 
@@ -664,7 +682,7 @@ TEST_F(JSONFiles, KeepsTheHiddenExtensionFlagAsItWas)
     for (const bool hidden : {true, false}) {
         const kx::FileItem file(sandbox().path(QStringLiteral("flag %1.json").arg(hidden)));
         writeFile(file.nativePath(), "{}");
-        kx::FileItem(file).setExtensionHidden(hidden);
+        kxtest::setExtensionHidden(kx::FileItem(file), hidden);
         QString error;
         ASSERT_TRUE(save(kx::JSONItem(), file, error, true)) << error.toStdString();
         EXPECT_EQ(file.extensionHidden(), hidden);

@@ -8,6 +8,7 @@
 #include "platform/system/PlatformHooks.h"
 
 #include "tests/support/Sandbox.h"
+#include "tests/support/FixtureLinks.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,7 +143,7 @@ TEST_F(FilePaths, AliasesFollowTheirTargetAfterARename)
         writePathsFile(target);
         const kx::FileItem alias(sandbox().path("alias of " + name));
         QString error = "kept";
-        ASSERT_TRUE(createAlias(alias, kx::FileItem(target), 0, error));
+        ASSERT_TRUE(kxtest::createAlias(alias, kx::FileItem(target), 0, error));
         EXPECT_EQ(error, "kept");
         EXPECT_TRUE(kx::system::AliasFile::isAlias(alias.nativePath()));
         EXPECT_EQ(resolvedAliasPath(alias), target);
@@ -161,10 +162,10 @@ TEST_F(FilePaths, AliasToAMissingTargetFails)
 {
     QString error;
     const kx::FileItem alias(sandbox().path("alias"));
-    EXPECT_FALSE(createAlias(alias, kx::FileItem(sandbox().path("gone \"x\"")), 1024, error));
+    EXPECT_FALSE(kxtest::createAlias(alias, kx::FileItem(sandbox().path("gone \"x\"")), 1024, error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(alias.exists());
-    EXPECT_THROW(createAlias(kx::FileItem(), alias, 0, error), kx::NilObjectException);
+    EXPECT_THROW(kxtest::createAlias(alias, kx::FileItem(), 0, error), kx::NilObjectException) << "no target";
 }
 
 TEST_F(FilePaths, ResolvedAliasPathOfLinksAndPlainItems)
@@ -179,11 +180,11 @@ TEST_F(FilePaths, ResolvedAliasPathOfLinksAndPlainItems)
     QString error;
     ASSERT_TRUE(QDir().mkpath(sandbox().path("d")));
     const kx::FileItem inner(sandbox().path("d/inner link"));
-    ASSERT_TRUE(createSymbolicLink(inner, "../" + kHostilePathNames[0], error)) << error.toStdString();
+    ASSERT_TRUE(kxtest::createSymbolicLink(inner, "../" + kHostilePathNames[0], error)) << error.toStdString();
     EXPECT_EQ(QFileInfo(inner.nativePath()).symLinkTarget(), target);
     EXPECT_EQ(QFile::symLinkTarget(inner.nativePath()), target);
     const kx::FileItem outer(sandbox().path(kHostilePathNames[2]));
-    ASSERT_TRUE(createSymbolicLink(outer, inner.nativePath(), error));
+    ASSERT_TRUE(kxtest::createSymbolicLink(outer, inner.nativePath(), error));
     EXPECT_EQ(resolvedAliasPath(outer), target);
 }
 
@@ -191,14 +192,14 @@ TEST_F(FilePaths, SymbolicLinksKeepTheDestinationTextAsGiven)
 {
     QString error = "kept";
     const kx::FileItem link(sandbox().path(kHostilePathNames[1]));
-    ASSERT_TRUE(createSymbolicLink(link, "relative/../" + kHostilePathNames[0], error));
+    ASSERT_TRUE(kxtest::createSymbolicLink(link, "relative/../" + kHostilePathNames[0], error));
     EXPECT_EQ(error, "kept");
     char buffer[1024] = {};
     const auto length = ::readlink(QFile::encodeName(link.nativePath()).constData(), buffer, sizeof buffer);
     ASSERT_GT(length, 0);
     EXPECT_EQ(QFile::decodeName(QByteArray(buffer, length)), "relative/../" + kHostilePathNames[0]);
 
-    EXPECT_FALSE(createSymbolicLink(link, "elsewhere", error));
+    EXPECT_FALSE(kxtest::createSymbolicLink(link, "elsewhere", error));
     EXPECT_TRUE(error.contains(kHostilePathNames[1])) << error.toStdString();
 }
 
@@ -208,11 +209,11 @@ TEST_F(FilePaths, HardLinksShareTheFile)
     writePathsFile(existing, "shared bytes");
     const kx::FileItem link(sandbox().path(kHostilePathNames[1]));
     QString error;
-    ASSERT_TRUE(createHardLink(link, kx::FileItem(existing), error)) << error.toStdString();
+    ASSERT_TRUE(kxtest::createHardLink(link, kx::FileItem(existing), error)) << error.toStdString();
     EXPECT_EQ(QFileInfo(link.nativePath()).size(), 12);
     EXPECT_FALSE(QFileInfo(link.nativePath()).isSymLink());
 
-    EXPECT_FALSE(createHardLink(kx::FileItem(sandbox().path("x")), kx::FileItem(sandbox().path("none")), error));
+    EXPECT_FALSE(kxtest::createHardLink(kx::FileItem(sandbox().path("x")), kx::FileItem(sandbox().path("none")), error));
     EXPECT_FALSE(error.isEmpty());
 }
 

@@ -12,6 +12,7 @@
 
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/ItemFlags.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,15 +92,16 @@ TEST_F(FileReference, FollowsAnAtomicSaveAndThenARename)
     folderitemReference reference{kx::FileItem(path), false};
 
     QString error;
-    const kx::FileItem location = Tarnkit::atomicSaveLocation(kx::FileItem(path), true, error);
-    ASSERT_TRUE(location) << error.toStdString();
-    const kx::FileItem staged = location.child("notes.rtf");
+    const auto place = Tarnkit::SavePlace::of(kx::FileItem(path));
+    ASSERT_TRUE(place) << place.error().toStdString();
+    const auto staging = Tarnkit::atomicSaveLocation(*place, error);
+    ASSERT_TRUE(staging) << error.toStdString();
     {
-        QFile file(staged.nativePath());
+        QFile file(staging->path() + "/notes.rtf");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("new");
     }
-    ASSERT_TRUE(Tarnkit::atomicSaveReplace(kx::FileItem(path), staged, error, true)) << error.toStdString();
+    ASSERT_TRUE(Tarnkit::atomicSaveReplace(*place, *staging, error, true)) << error.toStdString();
     // Not asked in between: the save itself must have moved the reference on.
     const QString renamed = QFileInfo(path).path() + "/renamed.rtf";
     run("/bin/mv", {path, renamed});
@@ -185,7 +187,7 @@ TEST_F(FileReference, AFixedPathOrAMissingItemStandsForItsPath)
 TEST_F(FileReference, NamesAndParent)
 {
     const QString path = write("Reports/summary.txt");
-    ASSERT_TRUE(kx::FileItem(path).setExtensionHidden(true));
+    ASSERT_TRUE(kxtest::setExtensionHidden(kx::FileItem(path), true));
     auto reference = std::make_shared<folderitemReference>(kx::FileItem(path), false);
     EXPECT_EQ(reference->name(), "summary.txt");
     EXPECT_EQ(reference->displayName(), "summary");

@@ -413,7 +413,9 @@ TEST_F(InventoryTest, EachRowBelongsToTheBundleALikeOfItsFolderFinds)
     const QString dump = m_sandbox.path("oracle.sqlite");
     ASSERT_TRUE(hvl->dumpToFile(kx::FileItem(dump)));
     kx::SQLiteDatabase oracle;
-    ASSERT_TRUE(oracle.open(dump, false));
+    QFile dumped(dump);
+    ASSERT_TRUE(dumped.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(oracle.openFromBytes(dumped.readAll()));
     ASSERT_TRUE(oracle.execute("UPDATE files SET bundleID = 0"));
     auto bundles = oracle.select("SELECT id, parentPath || name FROM files WHERE itemType = 1 ORDER BY id DESC");
     ASSERT_TRUE(bundles);

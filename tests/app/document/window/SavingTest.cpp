@@ -18,6 +18,7 @@
 #include "platform/ui/controls/TextView.h"
 #include "platform/ui/interaction/AlertBox.h"
 #include "platform/ui/text/RichTextFile.h"
+#include "tests/support/ItemFlags.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -638,7 +639,7 @@ TEST_F(SavingTest, TheTitleFollowsThePackageAsTheFinderShowsIt)
     w.setDocument(doc);
     w.updateWindowTitle();
     EXPECT_EQ(w.title(), QStringLiteral("Hidden.kx4"));
-    kx::FileItem(package).setExtensionHidden(true);
+    kxtest::setExtensionHidden(kx::FileItem(package), true);
     w.updateWindowTitle();
     EXPECT_EQ(w.title(), QStringLiteral("Hidden"));
     EXPECT_TRUE(hasContent(screenshot(w.widget(), QStringLiteral("documentWindow-saved"))));

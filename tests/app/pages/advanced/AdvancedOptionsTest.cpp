@@ -31,6 +31,7 @@
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/interaction/DragItem.h"
 #include "platform/ui/menus/PopupMenu.h"
+#include "tests/support/FixtureLinks.h"
 
 #include <QDir>
 #include <QFile>
@@ -536,7 +537,7 @@ TEST_F(AdvancedOptionsTest, TheListShowsTheAliasesThatLeadToThisDocument)
     // archive's, say) leads anywhere.
     ASSERT_TRUE(QFile::link(package, aliases + "/com.example.link"));
     QString error;
-    ASSERT_TRUE(Tarnkit::createAlias(kx::FileItem(aliases + "/com.example.unsealed"), kx::FileItem(package), 0, error));
+    ASSERT_TRUE(kxtest::createAlias(kx::FileItem(aliases + "/com.example.unsealed"), kx::FileItem(package), 0, error));
     advancedOptions& options = sheet();
     QStringList shown = rows(options);
     shown.sort();

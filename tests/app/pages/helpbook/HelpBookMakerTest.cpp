@@ -14,6 +14,7 @@
 #include "app/tools/help/TWLexiconReader.h"
 
 #include "platform/ui/appkit/AppKitRuntime.h"
+#include "tests/support/ItemFlags.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -195,7 +196,7 @@ TEST_F(HelpBookMakerTest, MakeBuildsTheBookAndRecordsIt)
     built->setIconsize(0);
     // An old book whose name extension the Finder hides: the new one keeps the flag.
     write(QStringLiteral("Sample.kestrix/myHelpBook.help/Contents/stale.txt"), "old");
-    ASSERT_TRUE(kx::FileItem(book()).setExtensionHidden(true));
+    ASSERT_TRUE(kxtest::setExtensionHidden(kx::FileItem(book()), true));
 
     helpBookMaker made = maker(built);
     ASSERT_TRUE(made.validate()) << made.errorMessage.toStdString();

@@ -21,6 +21,7 @@
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/interaction/DragItem.h"
+#include "tests/support/FixtureLinks.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,7 +193,7 @@ TEST_F(PackingAdditionalFilesTest, DropsAddAliasesCopiesAndLinks)
     ASSERT_TRUE(QFile::link("Read Me.txt", link));
     QString error;
     const QString alias = m_sandbox.path("x/Alias to file");
-    ASSERT_TRUE(Tarnkit::createAlias(kx::FileItem(alias), kx::FileItem(file), 0, error)) << error.toStdString();
+    ASSERT_TRUE(kxtest::createAlias(kx::FileItem(alias), kx::FileItem(file), 0, error)) << error.toStdString();
 
     // A refused drag carries no file; one with a file is taken.
     kx::ui::DragItem text = drag({"just text"});
@@ -238,9 +239,9 @@ TEST_F(PackingAdditionalFilesTest, ARowTellsWhereItsItemLeads)
     const QString docs = QFileInfo(file).absolutePath();
     QDir().mkpath(itemsPath());
     QString error;
-    ASSERT_TRUE(Tarnkit::createAlias(kx::FileItem(itemsPath() + "/Alias"), kx::FileItem(file), 0, error));
+    ASSERT_TRUE(kxtest::createAlias(kx::FileItem(itemsPath() + "/Alias"), kx::FileItem(file), 0, error));
     const QString gone = makeFile("Gone.txt");
-    ASSERT_TRUE(Tarnkit::createAlias(kx::FileItem(itemsPath() + "/Broken"), kx::FileItem(gone), 0, error));
+    ASSERT_TRUE(kxtest::createAlias(kx::FileItem(itemsPath() + "/Broken"), kx::FileItem(gone), 0, error));
     ASSERT_TRUE(QFile::remove(gone));
     ASSERT_TRUE(QFile::link(file, itemsPath() + "/Link"));
     const QString plain = itemsPath() + "/Plain.txt";

@@ -17,6 +17,7 @@
 #include "platform/core/AliasHook.h"
 #include "platform/system/PlatformHooks.h"
 #include "platform/ui/controls/Label.h"
+#include "tests/support/FixtureLinks.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +57,7 @@ protected:
     {
         QString error;
         const kx::FileItem entry(items + "/" + name);
-        EXPECT_TRUE(Tarnkit::createAlias(entry, kx::FileItem(target), 0, error)) << error.toStdString();
+        EXPECT_TRUE(kxtest::createAlias(entry, kx::FileItem(target), 0, error)) << error.toStdString();
         return entry;
     }
     cGroupPackingAdditionalFileRow* row(const QString& path)

@@ -94,7 +94,9 @@ protected:
         const auto made = runProgram("sqlite3", {path}, options);
         EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
         auto database = std::make_unique<kx::SQLiteDatabase>();
-        EXPECT_TRUE(database->open(path, false));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(database->openFromBytes(file.readAll()));
         return database;
     }
     static QStringList suggestions(const helpFolderRow& shown)

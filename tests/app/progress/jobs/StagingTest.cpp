@@ -19,6 +19,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/FixtureLinks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,7 +98,7 @@ TEST_F(StagingTest, CollectPrepareAndCleanUp)
     // An alias whose target sits in the home Trash is refused.
     write(sandbox().home() + "/.Trash/old.txt", "gone");
     QString error;
-    ASSERT_TRUE(Tarnkit::createAlias(kx::FileItem(m_items + "/trashed alias"),
+    ASSERT_TRUE(kxtest::createAlias(kx::FileItem(m_items + "/trashed alias"),
                                      kx::FileItem(sandbox().home() + "/.Trash/old.txt"), 0, error))
         << error.toStdString();
 
@@ -184,7 +185,7 @@ TEST_F(StagingTest, HardLinkOntoAnExistingItemFails)
     const QString target = sandbox().path("taken");
     QDir().mkpath(target);
     QString error;
-    EXPECT_FALSE(Tarnkit::createHardLink(kx::FileItem(target), kx::FileItem(m_app), error));
+    EXPECT_FALSE(kxtest::createHardLink(kx::FileItem(target), kx::FileItem(m_app), error));
     EXPECT_TRUE(error.contains("taken")) << error.toStdString();
     EXPECT_TRUE(QDir(target).isEmpty());
 }

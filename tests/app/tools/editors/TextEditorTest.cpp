@@ -33,6 +33,7 @@
 #include "platform/ui/menus/PopupMenu.h"
 #include "platform/ui/text/RichTextFormat.h"
 #include "platform/ui/windows/Screens.h"
+#include "tests/support/ItemFlags.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,7 +57,7 @@ protected:
     {
         EditorWindowTest::SetUp();
         m_folder = kx::FileItem(QDir::tempPath() + QStringLiteral("/credits"));
-        m_folder.createFolder();
+        kxtest::createFolder(m_folder);
         twNotificationCenter::listen(m_listener, {textEditor::kFileSavedNotification});
         kx::ui::appkit::recordedTabMessages().clear();
     }
@@ -289,7 +290,7 @@ TEST_F(TextEditorTest, ClosingAsksAboutChangesAndFadesUnlessQuitting)
         setReduceMotion(!c.animation);
         interaction().clear();
         kx::FileItem file = m_folder.child(QStringLiteral("close.rtf"));
-        file.remove();
+        kxtest::remove(file);
         auto window = shown(file);
         if (c.modified)
             type(*window, QStringLiteral("pending"));

@@ -15,6 +15,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/Plistlib.h"
 #include "tests/support/Program.h"
+#include "tests/support/ItemFlags.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -184,7 +185,7 @@ TEST_F(icnsIconSetTest, OlderSetIsReplacedAndSameNamesOverwrite)
     writeAll(setPath() + "/notes.txt", "mine");
     ASSERT_TRUE(QDir(setPath()).mkpath("icon_32x32.png/inside"));   // a folder in the way
     kx::FileItem folder(setPath());
-    ASSERT_TRUE(folder.setExtensionHidden(true));
+    ASSERT_TRUE(kxtest::setExtensionHidden(folder, true));
 
     icnsObject icon;
     icon.elements = {elementWithImage("is32", pattern(16, 16)), elementWithImage("icp4", pattern(16, 16, true)),

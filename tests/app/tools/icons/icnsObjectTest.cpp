@@ -7,6 +7,7 @@
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/SwapForLink.h"
+#include "tests/support/ItemFlags.h"
 
 #include <QDir>
 #include <QFile>
@@ -308,7 +309,7 @@ TEST_F(icnsObjectFileTest, WriteKeepsHiddenExtensionAndReadsBack)
     const QString path = sandbox().path("Icon.icns");
     QFile(path).open(QIODevice::WriteOnly);
     kx::FileItem file(path);
-    ASSERT_TRUE(file.setExtensionHidden(true));
+    ASSERT_TRUE(kxtest::setExtensionHidden(file, true));
     icnsObject icon;
     icon.elements.append(elementWithImage("ic07", pattern(128, 128)));
     QString error;
@@ -329,7 +330,7 @@ TEST_F(icnsObjectFileTest, TheFinderFlagIsNotSetThroughALinkPutAtTheFolder)
 {
     kxtest::SwapPlaces places = kxtest::swapPlacesIn(sandbox().scratch(), "Icon.icns");
     QFile(places.folder + "/Icon.icns").open(QIODevice::WriteOnly);
-    ASSERT_TRUE(kx::FileItem(places.folder + "/Icon.icns").setExtensionHidden(true));
+    ASSERT_TRUE(kxtest::setExtensionHidden(kx::FileItem(places.folder + "/Icon.icns"), true));
     kx::FileItem::setFaultHook(places.onFirst("setattr"));
     icnsObject icon;
     icon.elements.append(elementWithImage("ic07", pattern(128, 128)));

@@ -58,7 +58,7 @@ protected:
             return doc ? doc->log : nullptr;
         });
         m_folder = kx::FileItem(QDir::tempPath() + QStringLiteral("/logs"));
-        m_folder.createFolder();
+        kxtest::createFolder(m_folder);
     }
     void TearDown() override
     {

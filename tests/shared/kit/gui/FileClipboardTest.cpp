@@ -3,6 +3,7 @@
 #include "platform/core/RuntimeException.h"
 
 #include "tests/support/Sandbox.h"
+#include "tests/support/ItemFlags.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -42,7 +43,7 @@ TEST_F(FileClipboard, AFilePutThereComesBackWithItsNameAsText)
 
     // The text is the name as the Finder shows it.
     const kx::FileItem hidden(write("Quiet.kx4"));
-    ASSERT_TRUE(kx::FileItem(hidden).setExtensionHidden(true));
+    ASSERT_TRUE(kxtest::setExtensionHidden(kx::FileItem(hidden), true));
     folderitem(clipboard(), hidden);
     EXPECT_EQ(clipboard()->text(), "Quiet");
 
