@@ -13,7 +13,7 @@
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/RuntimeException.h"
-#include "platform/system/StandardFolders.h"
+#include "platform/system/OwnWrite.h"
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/kit/Formatting.h"
 #include "shared/kit/LetterCase.h"
@@ -60,7 +60,7 @@ int App::quickCodeSignApplication()
     if (reader.errorCode != 0) {
         printError(reader.message, options.codesigningCommand);
         appendToLog(QStringLiteral("file count: ") + Tarnkit::formatGroupedCount(engine.itemCount));
-        engine.exportDataToFile(kx::FileItem(kx::system::folders::desktop()).child(QStringLiteral("failed scan.sqlite")));
+        engine.exportDataToFile(kx::system::openDesktop(), QStringLiteral("failed scan.sqlite"));
     }
 
     QStringList signedItems;

@@ -13,7 +13,7 @@
 
 #include "platform/core/RuntimeException.h"
 #include "platform/system/HeldFolder.h"
-#include "platform/system/StandardFolders.h"
+#include "platform/system/OwnWrite.h"
 #include "shared/bundle/MachO2020.h"
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
@@ -274,7 +274,7 @@ void App::runCodesign(halvaneCodesigningOptions& options)
                                   QString(), QString());
         printMessage(QStringLiteral("file count"), Tarnkit::formatGroupedCount(hv->itemCount));
         if (listCodeSigning)
-            hv->exportDataToFile(kx::FileItem(kx::system::folders::desktop()).child(QStringLiteral("failed scan.sqlite")));
+            hv->exportDataToFile(kx::system::openDesktop(), QStringLiteral("failed scan.sqlite"));
     }
 
     QStringList signedItems;

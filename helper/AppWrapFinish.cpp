@@ -196,18 +196,16 @@ int App::finishWrapRun(WrapRun& run)
 {
     // 1. The scan database, for a look at what the run decided.
     if (dumpDatabase && hv) {
-        const kx::FileItem dump = kx::FileItem(kx::system::folders::desktop())
-                                      .child(appToProcess->name() + QStringLiteral(" db_dump") + dumpTimeStamp()
-                                             + QStringLiteral(".sqlite"));
-        // The name written, which is the next free one when a link or
-        // another user's file stood at this one.
-        kx::FileItem written = hv->exportDataToFile(dump);
-        printMessage(QStringLiteral("databasedump"), (written.isNull() ? dump : written).nativePath());
-        if (!written.isNull()) {
-            // On the Desktop held again: the dump's own name, never a link put there.
-            if (const auto desktop = kx::system::openDesktop())
-                written.setExtensionHiddenIn(desktop->descriptor(), true);
-        }
+        const QString name = appToProcess->name() + QStringLiteral(" db_dump") + dumpTimeStamp() + QStringLiteral(".sqlite");
+        // The Desktop held once for the dump and its flag; the name written
+        // is the next free one when a link or another user's file stood at
+        // this one.
+        const auto desktop = kx::system::openDesktop();
+        kx::FileItem written = hv->exportDataToFile(desktop, name);
+        printMessage(QStringLiteral("databasedump"),
+                     (written.isNull() ? kx::FileItem(kx::system::folders::desktop()).child(name) : written).nativePath());
+        if (!written.isNull())
+            written.setExtensionHiddenIn(desktop->descriptor(), true);
     }
 
     // 2. A debug run ends here: the log, and nothing is verified, moved or handed back.

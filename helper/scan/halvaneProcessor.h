@@ -30,6 +30,7 @@
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
 #include "platform/core/Variant.h"
+#include "platform/system/HeldFolder.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -275,11 +276,13 @@ public:
     virtual QString itemLookupInfo(const QString& path);
     virtual QStringList itemsToDisplayInFiles();
     static QString triValueIcon(int value);
-    // A copy of the database in an SQLite file, written as a new file beneath
-    // the held folder of `file`: a name there that is a link, another user's
-    // file or a file with other names is passed over for the next free name,
-    // and the run says so on standard error. The file written, or none.
-    virtual kx::FileItem exportDataToFile(const kx::FileItem& file);
+    // A copy of the database in an SQLite file, written as a new file `name`
+    // beneath `folder`, held where the caller chose it (the Desktop as
+    // openDesktop holds it): a name there that is a link, another user's file
+    // or a file with other names is passed over for the next free name, and
+    // the run says so on standard error, as it says why a folder that could
+    // not be held was not written in. The file written, or none.
+    virtual kx::FileItem exportDataToFile(const kx::Expected<kx::system::HeldFolder>& folder, const QString& name);
 
     // The statements that make the four tables, in order.
     static QStringList tableStatements();

@@ -5,7 +5,6 @@
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/LetterCase.h"
 
-#include "platform/core/ByPath.h"
 #include "platform/system/OwnWrite.h"
 
 #include <cstdio>
@@ -183,25 +182,28 @@ QStringList halvaneProcessor::itemsToDisplayInFiles()
     return lines;
 }
 
-kx::FileItem halvaneProcessor::exportDataToFile(const kx::FileItem& file)
+kx::FileItem halvaneProcessor::exportDataToFile(const kx::Expected<kx::system::HeldFolder>& folder, const QString& name)
 {
-    if (!data || file.isNull())
+    if (!data || name.isEmpty())
         return {};
     const QByteArray bytes = data->serialized();
     if (bytes.isEmpty())
         return {};
-    KX_BY_PATH("the scan's dump on the Desktop or where the wrap's log goes: its folder held, the name judged without following a link")
-    auto written = kx::system::writeOwnFileAt(file.nativePath(), bytes);
-    KX_BY_PATH_END
-    if (!written) {
-        // Said, so that a dump that was not made is not looked for.
-        std::fprintf(stderr, "kxhelper: %s\n", written.error().toUtf8().constData());
+    // Each refusal is said, so that a dump that was not made is not looked for.
+    const auto say = [](const QString& line) {
+        std::fprintf(stderr, "kxhelper: %s\n", line.toUtf8().constData());
         std::fflush(stderr);
+    };
+    if (!folder) {
+        say(folder.error());
         return {};
     }
-    if (!written->note.isEmpty()) {
-        std::fprintf(stderr, "kxhelper: %s\n", written->note.toUtf8().constData());
-        std::fflush(stderr);
+    const auto written = kx::system::writeOwnFile(folder->descriptor(), name, bytes);
+    if (!written) {
+        say(folder->path() + QLatin1Char('/') + written.error());
+        return {};
     }
-    return kx::FileItem(written->written);
+    if (const QString note = kx::system::passedOverNote(folder->path(), *written); !note.isEmpty())
+        say(note);
+    return kx::FileItem(folder->path()).child(written->name);
 }

@@ -350,10 +350,10 @@ TEST_F(ScanProcessorFiles, DumpIsAnOrdinarySQLiteFileOfTheDatabase)
     insertFile(*processor, "", "My \"App\".app");
     processor->scanLogAppend(64, "signing", "My \"App\".app", 1);
     const QString dump = sandbox().path("dump.sqlite");
-    processor->exportDataToFile(kx::FileItem(dump));
+    processor->exportDataToFile(kx::system::HeldFolder::open(sandbox().scratch()), "dump.sqlite");
     insertFile(*processor, "", "Second.app");
-    processor->exportDataToFile(kx::FileItem(dump)); // replaces the first dump
-    processor->exportDataToFile(kx::FileItem(sandbox().path("missing/folder/dump.sqlite")));
+    processor->exportDataToFile(kx::system::HeldFolder::open(sandbox().scratch()), "dump.sqlite"); // replaces the first dump
+    processor->exportDataToFile(kx::system::HeldFolder::open(sandbox().path("missing/folder")), "dump.sqlite");
     EXPECT_FALSE(QFile::exists(sandbox().path("missing/folder/dump.sqlite")));
 
     const auto tables = runProgram("sqlite3", {dump, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
@@ -387,7 +387,8 @@ TEST_F(ScanProcessorFiles, DumpNeverWritesThroughALinkAtItsName)
         QFile::remove(name);
         QFile::remove(sandbox().path("Desktop/failed scan 2.sqlite"));
         ASSERT_TRUE(QFile::link(target, name));
-        const kx::FileItem written = processor->exportDataToFile(kx::FileItem(name));
+        const kx::FileItem written =
+            processor->exportDataToFile(kx::system::HeldFolder::open(sandbox().path("Desktop")), "failed scan.sqlite");
         EXPECT_EQ(written.nativePath(), sandbox().path("Desktop/failed scan 2.sqlite"));
         QFile f(victim);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
