@@ -4,8 +4,8 @@
 // OwnWrite.h). A call that must stay says why beside it, between these two
 // lines, so that every one is found by looking for KX_BY_PATH:
 //
-//     KX_BY_PATH("the log the person named on the command line")
-//     auto written = kx::system::writeOwnFileAt(file.nativePath(), bytes);
+//     KX_BY_PATH("the probe's own attribute, on the file it was just written on")
+//     const auto removed = kx::xattr::remove(path, name, Links::NoFollow);
 //     KX_BY_PATH_END
 //
 // They stand around whole statements: the compiler takes no pragma inside

@@ -357,32 +357,4 @@ int makeSymbolicLinkIn(int folder, const QString& name, const QString& target)
     return ::symlinkat(QFile::encodeName(target).constData(), folder, QFile::encodeName(name).constData()) == 0 ? 0 : errno;
 }
 
-namespace {
-
-// The step beneath the folder that holds `path`, with the file it gave
-// named by its whole path and the note on any name it passed over.
-template <typename Step>
-Expected<OwnWriteAt> atFolderOf(const QString& path, Step step)
-{
-    QString name;
-    auto folder = openFolderOf(path, name);
-    if (!folder)
-        return unexpected(folder.error());
-    auto file = step(folder->descriptor(), name);
-    if (!file)
-        return unexpected(folder->path() + QLatin1Char('/') + file.error());
-    OwnWriteAt at{std::move(*file), {}, {}};
-    at.written = folder->path() + QLatin1Char('/') + at.file.name;
-    at.note = passedOverNote(folder->path(), at.file);
-    return at;
-}
-
-} // namespace
-
-Expected<OwnWriteAt> writeOwnFileAt(const QString& path, QByteArrayView bytes, mode_t mode, bool keepOpen)
-{
-    return atFolderOf(path,
-                      [&](int folder, const QString& name) { return writeOwnFile(folder, name, bytes, mode, keepOpen); });
-}
-
 } // namespace kx::system

@@ -123,16 +123,4 @@ Expected<HeldFolder> openFolderOf(const QString& path, QString& name);
 // of names passed over; empty when the name itself was written.
 QString passedOverNote(const QString& folderPath, const OwnWriteFile& file);
 
-// The held folder of `path`'s folder and `path`'s name in it, then the
-// same: for a file the caller names by path. The path written to is
-// `written`, and a line that says which name was passed over and why is
-// `note` (empty when the name itself was written).
-struct OwnWriteAt {
-    OwnWriteFile file;
-    QString written;
-    QString note;
-};
-[[deprecated("by path: use writeOwnFile beneath a held folder (openDesktop, HeldFolder::open)")]]
-Expected<OwnWriteAt> writeOwnFileAt(const QString& path, QByteArrayView bytes, mode_t mode = 0644, bool keepOpen = false);
-
 } // namespace kx::system

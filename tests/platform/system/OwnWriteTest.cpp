@@ -20,6 +20,29 @@
 namespace kx::system {
 namespace {
 
+// A file named by path, as the program's callers name the dump and the
+// recording: its folder held where it is named (the Desktop as openDesktop
+// holds it), then the file written beneath it.
+struct WrittenAt {
+    OwnWriteFile file;
+    QString written;
+    QString note;
+};
+Expected<WrittenAt> writeAt(const QString& path, QByteArrayView bytes, mode_t mode = 0644, bool keepOpen = false)
+{
+    QString name;
+    auto folder = openFolderOf(path, name);
+    if (!folder)
+        return unexpected(folder.error());
+    auto file = writeOwnFile(folder->descriptor(), name, bytes, mode, keepOpen);
+    if (!file)
+        return unexpected(folder->path() + u'/' + file.error());
+    WrittenAt at{std::move(*file), {}, {}};
+    at.written = folder->path() + u'/' + at.file.name;
+    at.note = passedOverNote(folder->path(), at.file);
+    return at;
+}
+
 class OwnWrites : public kxtest::SandboxTest {
 protected:
     static QByteArray native(const QString& path) { return QFile::encodeName(path); }
@@ -140,7 +163,7 @@ TEST_F(OwnWrites, ANewFileIsRenamedIntoTheNameOrTheNextFreeOne)
         row.make(folder + u'/' + name, victim);
         const struct stat before = statusOf(folder + u'/' + name);
 
-        auto written = writeOwnFileAt(folder + u'/' + name, "SQLite format 3");
+        auto written = writeAt(folder + u'/' + name, "SQLite format 3");
         ASSERT_TRUE(written) << row.what << ": " << written.error().toStdString();
         EXPECT_FALSE(written->file.descriptor.valid()) << row.what;
 
@@ -160,7 +183,7 @@ TEST_F(OwnWrites, ANewFileIsRenamedIntoTheNameOrTheNextFreeOne)
         EXPECT_FALSE(entry.startsWith(u'.')) << entry.toStdString();
 
     // A file kept open to write on (a recording) is in place, empty, from the start.
-    auto open = writeOwnFileAt(folder + "/recording.log", {}, 0644, true);
+    auto open = writeAt(folder + "/recording.log", {}, 0644, true);
     ASSERT_TRUE(open) << open.error().toStdString();
     ASSERT_EQ(::write(open->file.descriptor.get(), "line\n", 5), 5);
     EXPECT_EQ(read(folder + "/recording.log"), "line\n");
@@ -177,7 +200,7 @@ TEST_F(OwnWrites, ANameWithAFolderInItOrAMissingFolderIsRefused)
         EXPECT_FALSE(writeOwnFile(held, name, "x")) << name.toStdString();
     }
     ::close(held);
-    EXPECT_FALSE(writeOwnFileAt(sandbox().path("missing/dump.sqlite"), "x"));
+    EXPECT_FALSE(writeAt(sandbox().path("missing/dump.sqlite"), "x"));
     EXPECT_FALSE(QFile::exists(sandbox().path("missing")));
 }
 
@@ -355,7 +378,7 @@ TEST_F(OwnWrites, TheDesktopIsHeldOnlyWhenItIsTheUsersOwnFolder)
         ASSERT_FALSE(held);
         EXPECT_TRUE(held.error().contains(c.said)) << held.error().toStdString();
         EXPECT_TRUE(held.error().contains("nothing was written there")) << held.error().toStdString();
-        const auto written = writeOwnFileAt(desktop + "/dump.sqlite", "dump");
+        const auto written = writeAt(desktop + "/dump.sqlite", "dump");
         ASSERT_FALSE(written);
         EXPECT_TRUE(written.error().contains(c.said)) << written.error().toStdString();
         EXPECT_TRUE(QDir(victim).isEmpty());
@@ -369,7 +392,7 @@ TEST_F(OwnWrites, TheDesktopIsHeldOnlyWhenItIsTheUsersOwnFolder)
     // The real one is held and written in.
     ASSERT_TRUE(QDir().mkpath(desktop));
     ASSERT_TRUE(openDesktop());
-    const auto written = writeOwnFileAt(desktop + "/dump.sqlite", "dump");
+    const auto written = writeAt(desktop + "/dump.sqlite", "dump");
     ASSERT_TRUE(written) << written.error().toStdString();
     EXPECT_EQ(read(desktop + "/dump.sqlite"), "dump");
 }
