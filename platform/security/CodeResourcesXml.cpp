@@ -106,13 +106,6 @@ public:
         // once, and each wave's parts joined in the lists' order before the
         // next is written: the same bytes however many threads wrote them,
         // and no more of a big seal's text held twice than a wave's.
-        struct Part {
-            bool version1 = false;
-            qsizetype from = 0, to = 0;
-            QByteArray out;
-            bool plain = true;
-            bool written = false;
-        };
         std::vector<Part> parts;
         const auto cut = [&](bool version1) {
             const qsizetype count = version1 ? files1.count : hasFiles2 ? files2.count : 0;
@@ -122,25 +115,7 @@ public:
         cut(true);
         const std::size_t firstList2 = parts.size();
         cut(false);
-        const auto write = [&](std::size_t index) {
-            Part& part = parts[index];
-            if (std::exchange(part.written, true))
-                return;
-            const SealList& list = part.version1 ? files1 : files2;
-            SealXml writer;
-            writer.m_out.reserve(kPart * 256);
-            CodeResourceEntry scratch;
-            for (qsizetype i = part.from; i < part.to; ++i) {
-                const SealList::Item item = list.at(i, scratch);
-                if (!plainEntry(item.path, item.entry, part.version1)) {
-                    part.plain = false;
-                    return;
-                }
-                writer.text(2, "key", item.path);
-                writer.entry(2, item.entry, part.version1);
-            }
-            part.out = std::move(writer.m_out);
-        };
+        const auto write = [&](std::size_t index) { writePart(parts[index], parts[index].version1 ? files1 : files2); };
         // A small seal (a framework's, mostly) is written in less time than a thread takes to start.
         const bool atOnce = files1.count + (hasFiles2 ? files2.count : 0) > kPart;
         constexpr std::size_t kWave = 16;
@@ -212,6 +187,36 @@ public:
 
 private:
     static constexpr qsizetype kPart = 512;
+
+    // One part of a list's entries, written on its own (by any thread).
+    struct Part {
+        bool version1 = false;
+        qsizetype from = 0, to = 0;
+        QByteArray out;
+        bool plain = true;
+        bool written = false;
+    };
+
+    // The part's entries as text, once; a part with an entry the plain
+    // writer cannot write is marked so and left.
+    static void writePart(Part& part, const SealList& list)
+    {
+        if (std::exchange(part.written, true))
+            return;
+        SealXml writer;
+        writer.m_out.reserve(kPart * 256);
+        CodeResourceEntry scratch;
+        for (qsizetype i = part.from; i < part.to; ++i) {
+            const SealList::Item item = list.at(i, scratch);
+            if (!plainEntry(item.path, item.entry, part.version1)) {
+                part.plain = false;
+                return;
+            }
+            writer.text(2, "key", item.path);
+            writer.entry(2, item.entry, part.version1);
+        }
+        part.out = std::move(writer.m_out);
+    }
 
     void indent(int depth) { m_out.append(depth, '\t'); }
 
