@@ -858,7 +858,12 @@ TEST_F(HelpViewerTest, SavesTheShownPageThroughTheSaveSheet)
     interaction().choose({target});
     viewer->saveHTML();
     ASSERT_TRUE(waitFor([&] { return interaction().unanswered() == 0 && !interaction().questions().isEmpty(); }));
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(target).size() > 0 && QFile(target).open(QIODevice::ReadOnly); }));
+    // The page comes back from the web view later; the old file is there
+    // from the start, so it is the new content that is waited for.
+    ASSERT_TRUE(waitFor([&] {
+        QFile file(target);
+        return file.open(QIODevice::ReadOnly) && file.peek(6) == "<html>";
+    }));
     const auto& question = interaction().questions().first();
     EXPECT_EQ(question.savePanel.nameFieldStringValue, QStringLiteral("signing.html"));
     EXPECT_EQ(question.savePanel.allowedFileTypes, QStringList{QStringLiteral("public.html")});
