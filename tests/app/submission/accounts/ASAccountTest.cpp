@@ -467,7 +467,10 @@ TEST_F(AccountStoreTest, RemovalTakesOnlyWhatTheKeychainHolds)
         const QString uk = "the password of \"two\" stays: the keychain holds no password for it";
         ASSERT_FALSE(removed);
         EXPECT_EQ(removed.error(), c.why.isEmpty() ? uk : c.why + "; " + uk);
-        for (const QString& name : c.secondName ? QStringList{path, path + ".other"} : QStringList{path}) {
+        QStringList copies(path);
+        if (c.secondName)
+            copies.append(path + ".other");
+        for (const QString& name : copies) {
             const QJsonObject now = plistlib::read(name).toObject();
             const QJsonArray list = now["appleSubmissionAccounts"].toArray();
             ASSERT_EQ(list.size(), 2) << name.toStdString();
