@@ -316,10 +316,6 @@ void SealForCheck::index()
     // but where a name holds a character beyond U+FFFF: mostly the rows are
     // searched as they are.
     const auto byBytes = [this](quint32 a, quint32 b) { return m_all.path(a) < m_all.path(b); };
-    // A list read a part at a time grew by halves: what it holds is kept
-    // to its size.
-    m_all.m_rows.shrink_to_fit();
-    m_all.m_paths.squeeze();
     m_byBytes.clear();
     bool sorted = true;
     for (std::size_t i = 1; i < m_all.m_rows.size() && sorted; ++i)

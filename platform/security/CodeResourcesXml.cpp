@@ -714,9 +714,17 @@ class SealInParts {
 public:
     SealInParts(const std::function<bool(QByteArray&)>& next, qsizetype atOnce) : m_next(next), m_atOnce(atOnce) {}
 
-    std::optional<SealForCheck> read()
+    std::optional<SealForCheck> read(qsizetype size)
     {
         SealForCheck seal;
+        // Room for as many rows and paths as a text of that size could hold
+        // (a file's entry in the version-2 list takes more than 160 bytes
+        // beside its path), made once rather than grown by halves: what is
+        // never filled is never touched, and a big seal's rows are not
+        // copied as they grow.
+        constexpr qsizetype kLeastEntry = 160;
+        if (size > 0)
+            seal.reserve(std::size_t(size / kLeastEntry), size / 2);
         if (!take(PlainSealReader::kHead) || !take("\t<key>files</key>\n") || !list(nullptr)
             || !take("\t<key>files2</key>\n") || !list(&seal))
             return std::nullopt;
@@ -896,9 +904,9 @@ std::optional<SealForCheck> readPlainSealForCheck(QByteArrayView bytes)
     return PlainSealReader(bytes).readForCheck();
 }
 
-std::optional<SealForCheck> readPlainSealForCheckInParts(const std::function<bool(QByteArray&)>& next, qsizetype atOnce)
+std::optional<SealForCheck> readPlainSealForCheckInParts(const std::function<bool(QByteArray&)>& next, qsizetype size, qsizetype atOnce)
 {
-    return SealInParts(next, atOnce).read();
+    return SealInParts(next, atOnce).read(size);
 }
 
 } // namespace kx::codesign::detail

@@ -43,10 +43,11 @@ std::optional<CodeResources> readPlainSeal(QByteArrayView bytes, bool keepVersio
 std::optional<SealForCheck> readPlainSealForCheck(QByteArrayView bytes);
 // The same reading of a seal with a version-2 list from its text as it
 // comes: `next` gives the next part, false or an empty part at the end; its
-// lists are read about `atOnce` bytes at a time. Nothing where
-// readPlainSealForCheck() of the whole gives nothing, and for a seal of
-// version 1.
-std::optional<SealForCheck> readPlainSealForCheckInParts(const std::function<bool(QByteArray&)>& next,
+// lists are read about `atOnce` bytes at a time. `size`, when known, is the
+// text's: the rows are given room for as many entries as it could hold. Nothing
+// where readPlainSealForCheck() of the whole gives nothing, and for a seal
+// of version 1.
+std::optional<SealForCheck> readPlainSealForCheckInParts(const std::function<bool(QByteArray&)>& next, qsizetype size = 0,
                                                          qsizetype atOnce = 4 * 1024 * 1024);
 
 // Shared with the reader through the property list's objects.

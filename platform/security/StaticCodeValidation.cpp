@@ -479,7 +479,7 @@ public:
         if (fd >= 0) {
             struct stat info {};
             const bool big = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kInParts;
-            const bool readAsItCame = big && rows && readInParts(fd);
+            const bool readAsItCame = big && rows && readInParts(fd, qsizetype(info.st_size));
             ::close(fd);
             if (readAsItCame)
                 return;
@@ -527,7 +527,7 @@ private:
 
     // False when the text is not one this reads in parts, or cannot be
     // read to its end: then it is read whole.
-    bool readInParts(int fd)
+    bool readInParts(int fd, qsizetype size)
     {
         std::vector<std::unique_ptr<QCryptographicHash>> hashes;
         for (HashType type : m_types) {
@@ -556,7 +556,7 @@ private:
                 hash->addData(part);
             return got > 0;
         };
-        std::optional<SealForCheck> seal = detail::readPlainSealForCheckInParts(next);
+        std::optional<SealForCheck> seal = detail::readPlainSealForCheckInParts(next, size);
         if (!seal || failed)
             return false;
         for (qsizetype i = 0; i < m_types.size(); ++i) {

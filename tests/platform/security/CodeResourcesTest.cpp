@@ -87,7 +87,7 @@ std::optional<SealForCheck> readInParts(const QByteArray& text, qsizetype size, 
             at += part.size();
             return !part.isEmpty();
         },
-        atOnce);
+        text.size(), atOnce);
 }
 
 TEST(CodeResources, WritesWhatPlistlibReadsAndReadsItBack)
