@@ -17,7 +17,6 @@
 #include "platform/security/RequirementCompiler.h"
 #include "platform/security/StaticCodeRequirement.h"
 
-#include <QCryptographicHash>
 #include <QTimeZone>
 #include <QDir>
 #include <QFile>
@@ -29,12 +28,14 @@
 #include <cerrno>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -508,34 +509,49 @@ public:
     }
 
 private:
-    static std::optional<QCryptographicHash::Algorithm> algorithm(HashType type)
+    static const EVP_MD* algorithm(HashType type)
     {
         switch (type) {
         case HashType::Sha1:
-            return QCryptographicHash::Sha1;
+            return EVP_sha1();
         case HashType::Sha256:
         case HashType::Sha256Truncated:
-            return QCryptographicHash::Sha256;
+            return EVP_sha256();
         case HashType::Sha384:
-            return QCryptographicHash::Sha384;
+            return EVP_sha384();
         case HashType::Sha512:
-            return QCryptographicHash::Sha512;
+            return EVP_sha512();
         default:
-            return std::nullopt;
+            return nullptr;
         }
     }
 
     // False when the text is not one this reads in parts, or cannot be
-    // read to its end: then it is read whole.
+    // read to its end: then it is read whole. Each part is hashed on a
+    // thread of its own while the part is read as a seal.
     bool readInParts(int fd, qsizetype size)
     {
-        std::vector<std::unique_ptr<QCryptographicHash>> hashes;
+        struct Context {
+            void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+        };
+        std::vector<std::unique_ptr<EVP_MD_CTX, Context>> hashes;
         for (HashType type : m_types) {
-            const std::optional<QCryptographicHash::Algorithm> kind = algorithm(type);
-            if (!kind)
+            const EVP_MD* md = algorithm(type);
+            std::unique_ptr<EVP_MD_CTX, Context> context(md ? EVP_MD_CTX_new() : nullptr);
+            if (!context || EVP_DigestInit_ex(context.get(), md, nullptr) != 1)
                 return false;
-            hashes.push_back(std::make_unique<QCryptographicHash>(*kind));
+            hashes.push_back(std::move(context));
         }
+        std::atomic<bool> hashed{true};
+        std::thread hashing;
+        const auto hashedBefore = [&] {
+            if (hashing.joinable())
+                hashing.join();
+        };
+        struct Join {
+            const std::function<void()> join;
+            ~Join() { join(); }
+        } join{hashedBefore};
         constexpr qsizetype kPart = 1024 * 1024;
         bool failed = false;
         const auto next = [&](QByteArray& part) {
@@ -552,18 +568,27 @@ private:
                 got += qsizetype(n);
             }
             part.truncate(got);
-            for (const auto& hash : hashes)
-                hash->addData(part);
+            hashedBefore();
+            // The part's bytes are shared with the thread, not copied.
+            hashing = std::thread([&hashes, &hashed, bytes = QByteArray(part)] {
+                for (const auto& context : hashes)
+                    if (EVP_DigestUpdate(context.get(), bytes.constData(), std::size_t(bytes.size())) != 1)
+                        hashed.store(false);
+            });
             return got > 0;
         };
         std::optional<SealForCheck> seal = detail::readPlainSealForCheckInParts(next, size);
-        if (!seal || failed)
+        hashedBefore();
+        if (!seal || failed || !hashed.load())
             return false;
         for (qsizetype i = 0; i < m_types.size(); ++i) {
-            QByteArray result = hashes[std::size_t(i)]->result();
+            unsigned char out[EVP_MAX_MD_SIZE];
+            unsigned int length = 0;
+            if (EVP_DigestFinal_ex(hashes[std::size_t(i)].get(), out, &length) != 1)
+                return false;
             if (m_types[i] == HashType::Sha256Truncated)
-                result.truncate(20);
-            m_digests.insert(int(m_types[i]), result);
+                length = 20;
+            m_digests.insert(int(m_types[i]), QByteArray(reinterpret_cast<const char*>(out), qsizetype(length)));
         }
         m_present = true;
         m_seal = std::move(*seal);
