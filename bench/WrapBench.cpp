@@ -763,6 +763,9 @@ void timeWrapPhases(benchmark::State& state, bool firstWrap)
             const std::string counter = kPhases[i].name + std::string("_peak_mib");
             state.counters[counter] = median(peaks[i]);
             gReport[whole + "_phase_" + counter] = kxbench::spread(peaks[i]);
+            // The runs' least and greatest beside the median.
+            state.counters[counter + "_least"] = kxbench::spread(peaks[i]).least;
+            state.counters[counter + "_most"] = kxbench::spread(peaks[i]).most;
         }
         state.SetIterationTime(median(values.back()[0]) / 1e3);
         for (std::size_t which = 0; which < kFigures; ++which) {

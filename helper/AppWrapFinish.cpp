@@ -220,16 +220,17 @@ int App::finishWrapRun(WrapRun& run)
     }
 
     // 3. Verify task; only a signed application is verified. The signing's
-    // rewritten code goes out to disk meanwhile.
-    if (run.identity)
+    // rewritten code goes out to disk meanwhile. As before the signing, what
+    // the signing's threads freed is given back first, before the task
+    // begins: the verification's threads start afresh.
+    if (run.identity) {
         copyFlush.start();
+        kx::releaseFreedMemory();
+    }
     if (run.progress)
         run.progress->startNextTask();
-    if (run.identity) {
-        // As before the signing: the verification's threads start afresh.
-        kx::releaseFreedMemory();
+    if (run.identity)
         verifyApp();
-    }
 
     // 4–6. Move into place, when the run worked on a copy that is signed and
     // verified (or was not to be signed at all).

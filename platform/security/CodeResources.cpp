@@ -212,7 +212,7 @@ Expected<CodeResources> CodeResources::parse(QByteArrayView bytes)
 
 Expected<CodeResources> CodeResources::parseForCheck(QByteArrayView bytes)
 {
-    auto checked = SealForCheck::read(bytes.toByteArray());
+    auto checked = SealForCheck::read(bytes);
     if (!checked)
         return unexpected(checked.error());
     CodeResources read;
@@ -225,12 +225,10 @@ Expected<CodeResources> CodeResources::parseForCheck(QByteArrayView bytes)
     return read;
 }
 
-Expected<SealForCheck> SealForCheck::read(const QByteArray& bytes)
+Expected<SealForCheck> SealForCheck::read(QByteArrayView bytes)
 {
-    if (std::optional<SealForCheck> plain = readPlainSealForCheck(bytes)) {
-        plain->m_text = bytes;
+    if (std::optional<SealForCheck> plain = readPlainSealForCheck(bytes))
         return std::move(*plain);
-    }
     Expected<CodeResources> read = CodeResources::parsedByObjects(bytes);
     if (!read)
         return unexpected(read.error());
@@ -239,60 +237,77 @@ Expected<SealForCheck> SealForCheck::read(const QByteArray& bytes)
     seal.rules2 = std::move(read->rules2);
     seal.hasFiles2 = read->hasFiles2;
     const QMap<QString, CodeResourceEntry>& files = read->hasFiles2 ? read->files2 : read->files;
-    std::vector<Row> rows;
-    rows.reserve(std::size_t(files.size()));
+    Rows rows;
     for (auto it = files.cbegin(); it != files.cend(); ++it)
-        rows.emplace_back(it.key().toUtf8(), it.value());
+        rows.add(it.key().toUtf8(), it.value());
     seal.append(std::move(rows));
     seal.index();
     return seal;
 }
 
-SealForCheck::Row::Row(QByteArray path, const CodeResourceEntry& entry) : m_path(std::move(path))
+void SealForCheck::Rows::add(QByteArrayView path, const CodeResourceEntry& entry)
 {
+    Row& row = m_rows.emplace_back();
+    row.pathAt = quint32(m_paths.size());
+    row.pathSize = quint32(path.size());
+    m_paths.append(path);
     // A file's entry is its hashes and whether they are optional: the
     // hashes are kept inline when they have their usual sizes.
     const bool plainFile = !entry.symlink && !entry.cdhash && !entry.requirement
-                           && (!entry.hash || entry.hash->size() == qsizetype(m_hash.size()))
-                           && (!entry.hash2 || entry.hash2->size() == qsizetype(m_hash2.size()));
+                           && (!entry.hash || entry.hash->size() == qsizetype(row.hash.size()))
+                           && (!entry.hash2 || entry.hash2->size() == qsizetype(row.hash2.size()));
     if (!plainFile) {
-        m_other = std::make_unique<CodeResourceEntry>(entry);
-        m_flags = entry.optional ? kOptional : 0;
+        row.other = quint32(m_others.size());
+        m_others.push_back(entry);
+        row.flags = entry.optional ? kOptional : 0;
         return;
     }
     if (entry.hash) {
-        std::copy_n(entry.hash->cbegin(), m_hash.size(), m_hash.begin());
-        m_flags |= kHash;
+        std::copy_n(entry.hash->cbegin(), row.hash.size(), row.hash.begin());
+        row.flags |= kHash;
     }
     if (entry.hash2) {
-        std::copy_n(entry.hash2->cbegin(), m_hash2.size(), m_hash2.begin());
-        m_flags |= kHash2;
+        std::copy_n(entry.hash2->cbegin(), row.hash2.size(), row.hash2.begin());
+        row.flags |= kHash2;
     }
     if (entry.optional)
-        m_flags |= kOptional;
+        row.flags |= kOptional;
 }
 
 CodeResourceEntry SealForCheck::entry(qsizetype i) const
 {
-    const Row& row = m_rows[std::size_t(i)];
-    if (row.m_other)
-        return *row.m_other;
+    const Rows::Row& row = m_all.m_rows[std::size_t(i)];
+    if (row.other != Rows::kNoOther)
+        return m_all.m_others[row.other];
     CodeResourceEntry entry;
-    if (row.m_flags & kHash)
-        entry.hash = QByteArray(row.m_hash.data(), qsizetype(row.m_hash.size()));
-    if (row.m_flags & kHash2)
-        entry.hash2 = QByteArray(row.m_hash2.data(), qsizetype(row.m_hash2.size()));
-    entry.optional = row.m_flags & kOptional;
+    if (row.flags & kHash)
+        entry.hash = QByteArray(row.hash.data(), qsizetype(row.hash.size()));
+    if (row.flags & kHash2)
+        entry.hash2 = QByteArray(row.hash2.data(), qsizetype(row.hash2.size()));
+    entry.optional = row.flags & kOptional;
     return entry;
 }
 
-void SealForCheck::append(std::vector<Row>&& rows)
+void SealForCheck::reserve(std::size_t rows, qsizetype pathBytes)
 {
-    if (m_rows.empty()) {
-        m_rows = std::move(rows);
-        return;
+    m_all.m_rows.reserve(rows);
+    m_all.m_paths.reserve(pathBytes);
+}
+
+void SealForCheck::append(Rows&& rows)
+{
+    const quint32 pathsAt = quint32(m_all.m_paths.size());
+    const quint32 othersAt = quint32(m_all.m_others.size());
+    m_all.m_paths.append(rows.m_paths);
+    for (Rows::Row& row : rows.m_rows) {
+        row.pathAt += pathsAt;
+        if (row.other != Rows::kNoOther)
+            row.other += othersAt;
     }
-    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    m_all.m_rows.insert(m_all.m_rows.end(), rows.m_rows.cbegin(), rows.m_rows.cend());
+    m_all.m_others.insert(m_all.m_others.end(), std::make_move_iterator(rows.m_others.begin()),
+                          std::make_move_iterator(rows.m_others.end()));
+    rows = Rows();
 }
 
 void SealForCheck::index()
@@ -300,38 +315,47 @@ void SealForCheck::index()
     // The keys' order is their UTF-16 order, which is their UTF-8 bytes'
     // but where a name holds a character beyond U+FFFF: mostly the rows are
     // searched as they are.
-    const auto byBytes = [this](quint32 a, quint32 b) { return m_rows[a].m_path < m_rows[b].m_path; };
+    const auto byBytes = [this](quint32 a, quint32 b) { return m_all.path(a) < m_all.path(b); };
     m_byBytes.clear();
     bool sorted = true;
-    for (std::size_t i = 1; i < m_rows.size() && sorted; ++i)
-        sorted = m_rows[i - 1].m_path < m_rows[i].m_path;
+    for (std::size_t i = 1; i < m_all.m_rows.size() && sorted; ++i)
+        sorted = m_all.path(i - 1) < m_all.path(i);
     if (sorted)
         return;
-    m_byBytes.resize(m_rows.size());
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
+    m_byBytes.resize(m_all.m_rows.size());
+    for (std::size_t i = 0; i < m_all.m_rows.size(); ++i)
         m_byBytes[i] = quint32(i);
     std::sort(m_byBytes.begin(), m_byBytes.end(), byBytes);
 }
 
-std::optional<CodeResourceEntry> SealForCheck::find(const QString& path) const
+qsizetype SealForCheck::indexOf(const QString& path) const
 {
     // A path that is not well formed has no UTF-8 form of its own, and no
     // key is such a path.
     if (!QStringView(path).isValidUtf16())
-        return std::nullopt;
+        return -1;
     const QByteArray key = path.toUtf8();
-    const auto rowAt = [this](std::size_t i) -> const Row& { return m_rows[m_byBytes.empty() ? i : m_byBytes[i]]; };
-    std::size_t low = 0, high = m_rows.size();
+    const std::size_t count = m_all.m_rows.size();
+    const auto rowAt = [this](std::size_t i) { return m_byBytes.empty() ? i : std::size_t(m_byBytes[i]); };
+    std::size_t low = 0, high = count;
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (rowAt(middle).m_path < key)
+        if (m_all.path(rowAt(middle)) < QByteArrayView(key))
             low = middle + 1;
         else
             high = middle;
     }
-    if (low == m_rows.size() || rowAt(low).m_path != key)
+    if (low == count || m_all.path(rowAt(low)) != QByteArrayView(key))
+        return -1;
+    return qsizetype(rowAt(low));
+}
+
+std::optional<CodeResourceEntry> SealForCheck::find(const QString& path) const
+{
+    const qsizetype row = indexOf(path);
+    if (row < 0)
         return std::nullopt;
-    return entry(qsizetype(m_byBytes.empty() ? low : m_byBytes[low]));
+    return entry(row);
 }
 
 Expected<CodeResources> CodeResources::parsedByObjects(QByteArrayView bytes)

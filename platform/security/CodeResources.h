@@ -16,7 +16,6 @@
 #include <QString>
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -85,51 +84,63 @@ public:
 
 // What a check of a seal reads of it: the rules and the one list the check
 // goes by (files2, or files for a version-1 seal), read as parseForCheck()
-// reads it, with the same failures. The entries are compact and kept in the
-// keys' order, each path a view into the seal's text (shared, not copied)
-// unless the text spells it with an entity, and found by a search rather
-// than through a map: a big bundle's seal read into a map takes several
-// times its text.
+// reads it, with the same failures. The entries are compact rows kept in the
+// keys' order, their paths side by side in one buffer of their own (the
+// seal's text is not kept), and found by a search rather than through a
+// map: a big bundle's seal read into a map takes several times its text.
 class SealForCheck {
 public:
     QList<CodeResourceRule> rules;
     QList<CodeResourceRule> rules2;
     bool hasFiles2 = true;
 
-    static Expected<SealForCheck> read(const QByteArray& bytes);
+    static Expected<SealForCheck> read(QByteArrayView bytes);
 
     // The list, in the keys' order.
-    qsizetype size() const { return qsizetype(m_rows.size()); }
-    QString path(qsizetype i) const { return QString::fromUtf8(m_rows[std::size_t(i)].m_path); }
-    bool isOptional(qsizetype i) const { return m_rows[std::size_t(i)].m_flags & kOptional; }
+    qsizetype size() const { return qsizetype(m_all.m_rows.size()); }
+    QString path(qsizetype i) const { return QString::fromUtf8(m_all.path(std::size_t(i))); }
+    bool isOptional(qsizetype i) const { return m_all.m_rows[std::size_t(i)].flags & kOptional; }
     CodeResourceEntry entry(qsizetype i) const;
     // The entry of `path`, or nothing when the list has none.
     std::optional<CodeResourceEntry> find(const QString& path) const;
+    // Where `path` is in the list, or -1 when the list has none.
+    qsizetype indexOf(const QString& path) const;
 
-    // One entry of the list, its path in UTF-8.
-    class Row {
+    // Entries of the list in the keys' order, their paths in UTF-8: a part
+    // of the list, read on its own and then appended whole.
+    class Rows {
     public:
-        Row(QByteArray path, const CodeResourceEntry& entry);
-        const QByteArray& path() const { return m_path; }
+        void add(QByteArrayView path, const CodeResourceEntry& entry);
+        bool isEmpty() const { return m_rows.empty(); }
+        std::size_t size() const { return m_rows.size(); }
+        qsizetype pathBytes() const { return m_paths.size(); }
 
     private:
         friend class SealForCheck;
-        QByteArray m_path;
-        std::array<char, 32> m_hash2{};
-        std::array<char, 20> m_hash{};
-        quint8 m_flags = 0;
-        std::unique_ptr<CodeResourceEntry> m_other;   // an entry not of a file's hashes alone, whole
+        static constexpr quint32 kNoOther = ~quint32(0);
+        struct Row {
+            quint32 pathAt = 0;
+            quint32 pathSize = 0;
+            std::array<char, 32> hash2{};
+            std::array<char, 20> hash{};
+            quint8 flags = 0;
+            quint32 other = kNoOther;   // an entry not of a file's hashes alone, kept whole in m_others
+        };
+        QByteArrayView path(std::size_t i) const { return QByteArrayView(m_paths).sliced(m_rows[i].pathAt, m_rows[i].pathSize); }
+        std::vector<Row> m_rows;
+        QByteArray m_paths;
+        std::vector<CodeResourceEntry> m_others;
     };
-    // Rows at the list's end, in the keys' order; then index() readies find().
-    void reserve(std::size_t rows) { m_rows.reserve(rows); }
-    void append(std::vector<Row>&& rows);
+    // Parts at the list's end, in the keys' order, after room is made for
+    // them all; then index() readies find().
+    void reserve(std::size_t rows, qsizetype pathBytes);
+    void append(Rows&& rows);
     void index();
 
 private:
     enum : quint8 { kHash = 1, kHash2 = 2, kOptional = 4 };
-    std::vector<Row> m_rows;
+    Rows m_all;
     std::vector<quint32> m_byBytes;   // the rows in their paths' byte order, when that is not the keys' order
-    QByteArray m_text;                // what the paths are views into
 };
 
 } // namespace kx::codesign

@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <cmath>
 #include <map>
@@ -399,16 +400,19 @@ public:
         // Each part's first name after the last of the part before.
         const Rows* before = nullptr;
         for (std::size_t i = from; i < to; ++i) {
-            if (rows[i].rows.empty())
+            if (rows[i].rows.isEmpty())
                 continue;
             if (before && !(before->last < rows[i].first))
                 return std::nullopt;
             before = &rows[i];
         }
         std::size_t count = 0;
-        for (std::size_t i = from; i < to; ++i)
+        qsizetype pathBytes = 0;
+        for (std::size_t i = from; i < to; ++i) {
             count += rows[i].rows.size();
-        seal.reserve(count);
+            pathBytes += rows[i].rows.pathBytes();
+        }
+        seal.reserve(count, pathBytes);
         for (std::size_t i = from; i < to; ++i)
             seal.append(std::move(rows[i].rows));
         if (!rulesAfter(seal.rules, seal.rules2, seal.hasFiles2))
@@ -622,12 +626,11 @@ private:
     }
 
     struct Rows {
-        std::vector<SealForCheck::Row> rows;
+        SealForCheck::Rows rows;
         QString first, last;   // the part's first and last names
     };
 
-    // The same reading as entries(), into compact rows: a path without an
-    // entity is a view into the text, which outlives the rows.
+    // The same reading as entries(), into compact rows.
     static bool compactEntries(QByteArrayView part, Rows& out)
     {
         PlainSealReader reader(part);
@@ -638,12 +641,12 @@ private:
             if (!path)
                 return false;
             std::optional<CodeResourceEntry> read = reader.entry();
-            if (!read || (!out.rows.empty() && !(out.last < *path)))
+            if (!read || (!out.rows.isEmpty() && !(out.last < *path)))
                 return false;
-            if (out.rows.empty())
+            if (out.rows.isEmpty())
                 out.first = *path;
             out.last = std::move(*path);
-            out.rows.emplace_back(undone.isNull() ? QByteArray::fromRawData(raw.data(), raw.size()) : std::move(undone), *read);
+            out.rows.add(undone.isNull() ? raw : QByteArrayView(undone), *read);
         }
         return true;
     }
@@ -696,6 +699,186 @@ private:
     QByteArrayView m_bytes;
     qsizetype m_at = 0;
     bool m_keepVersion1 = true;
+
+    friend class SealInParts;
+};
+
+// The same reading for a check of a seal's text as it comes, a part at a
+// time, for a big seal whose text need never be held whole: the lists are
+// cut where PlainSealReader would cut them (before an entry's key) and read
+// by its functions, the version-1 list read and let go, the version-2 list
+// into rows. What PlainSealReader would not read, this does not either; a
+// version-1 seal, whose one list is the check's but is only known to be so
+// at its end, is left to the reading of the whole text.
+class SealInParts {
+public:
+    SealInParts(const std::function<bool(QByteArray&)>& next, qsizetype atOnce) : m_next(next), m_atOnce(atOnce) {}
+
+    std::optional<SealForCheck> read(qsizetype size)
+    {
+        SealForCheck seal;
+        // Room for as many rows and paths as a text of that size could hold
+        // (a file's entry in the version-2 list takes more than 160 bytes
+        // beside its path), made once rather than grown by halves: what is
+        // never filled is never touched, and a big seal's rows are not
+        // copied as they grow.
+        constexpr qsizetype kLeastEntry = 160;
+        if (size > 0)
+            seal.reserve(std::size_t(size / kLeastEntry), size / 2);
+        if (!take(PlainSealReader::kHead) || !take("\t<key>files</key>\n") || !list(nullptr)
+            || !take("\t<key>files2</key>\n") || !list(&seal))
+            return std::nullopt;
+        while (more()) {
+        }
+        if (m_tooLong)
+            return std::nullopt;
+        PlainSealReader rules(QByteArrayView(m_pending).sliced(m_at));
+        if (!rules.rulesAfter(seal.rules, seal.rules2, true))
+            return std::nullopt;
+        seal.index();
+        return seal;
+    }
+
+private:
+    // The next part of the text after what is pending; false at its end, or
+    // past the most a property list may hold.
+    bool more()
+    {
+        if (m_ended)
+            return false;
+        QByteArray part;
+        if (!m_next(part) || part.isEmpty()) {
+            m_ended = true;
+            return false;
+        }
+        m_total += part.size();
+        if (m_total > ns::plistcheck::kMaxBytes) {
+            m_ended = m_tooLong = true;
+            return false;
+        }
+        // What was read is dropped before the text grows.
+        if (m_at > 0) {
+            m_pending.remove(0, m_at);
+            m_scanned = std::max<qsizetype>(0, m_scanned - m_at);
+            m_at = 0;
+        }
+        m_pending.append(part);
+        return true;
+    }
+
+    qsizetype left() const { return m_pending.size() - m_at; }
+
+    bool take(QByteArrayView expected)
+    {
+        while (left() < expected.size() && more()) {
+        }
+        if (m_tooLong || !QByteArrayView(m_pending).sliced(m_at).startsWith(expected))
+            return false;
+        m_at += expected.size();
+        return true;
+    }
+
+    // A list of files, into `seal`'s rows, or read and let go when it has
+    // none. Its end is the first line "\t</dict>" after its start. Some
+    // megabytes of it are read at a time, in parts at once.
+    bool list(SealForCheck* seal)
+    {
+        m_anyRows = false;
+        if (take("\t<dict/>\n"))
+            return true;
+        if (!take("\t<dict>\n"))
+            return false;
+        if (take("\t</dict>\n"))
+            return true;
+        static constexpr QByteArrayView kEnd = "\n\t</dict>\n";
+        m_scanned = m_at;
+        for (;;) {
+            const qsizetype end = m_pending.indexOf(kEnd, std::max(m_at, m_scanned - kEnd.size() + 1));
+            if (end >= 0) {
+                if (!entries(end + 1, seal))
+                    return false;
+                m_at = end + 1;
+                return take("\t</dict>\n");
+            }
+            m_scanned = m_pending.size();
+            if (left() >= m_atOnce) {
+                const qsizetype cut = m_pending.lastIndexOf("\n\t\t<key>");
+                if (cut >= m_at) {
+                    if (!entries(cut + 1, seal))
+                        return false;
+                    m_at = cut + 1;
+                }
+            }
+            if (!more())
+                return false;
+        }
+    }
+
+    // The entries from what is pending up to `to`, in parts cut before an
+    // entry's key as PlainSealReader cuts them and read at once, each name
+    // after the one before, in a part and across the list's parts.
+    bool entries(qsizetype to, SealForCheck* seal)
+    {
+        constexpr qsizetype kPart = 64 * 1024;
+        std::vector<QByteArrayView> parts;
+        for (qsizetype from = m_at; from < to;) {
+            qsizetype cut = from + kPart < to ? m_pending.indexOf("\n\t\t<key>", from + kPart) : -1;
+            cut = cut < 0 || cut >= to - 1 ? to : cut + 1;
+            parts.push_back(QByteArrayView(m_pending).sliced(from, cut - from));
+            from = cut;
+        }
+        std::vector<PlainSealReader::Rows> rows(parts.size());
+        std::vector<char> read(parts.size(), 0);
+        std::vector<char> any(parts.size(), 0);
+        forEachAtOnce(qsizetype(parts.size()), [&](qsizetype i) {
+            const std::size_t part = std::size_t(i);
+            if (seal) {
+                read[part] = PlainSealReader::compactEntries(parts[part], rows[part]);
+                any[part] = !rows[part].rows.isEmpty();
+                return;
+            }
+            // A list the check does not go by: its names are kept, not its entries.
+            PlainSealReader::Listed listed;
+            read[part] = PlainSealReader::entries(parts[part], listed);
+            any[part] = !listed.empty();
+            if (any[part]) {
+                rows[part].first = listed.begin()->first;
+                rows[part].last = listed.rbegin()->first;
+            }
+        });
+        if (std::find(read.cbegin(), read.cend(), 0) != read.cend())
+            return false;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!any[i])
+                continue;
+            if (!follows(rows[i].first, rows[i].last))
+                return false;
+            if (seal)
+                seal->append(std::move(rows[i].rows));
+        }
+        return true;
+    }
+
+    // Whether a part of the list from `first` to `last` follows the one before.
+    bool follows(const QString& first, const QString& last)
+    {
+        if (m_anyRows && !(m_last < first))
+            return false;
+        m_anyRows = true;
+        m_last = last;
+        return true;
+    }
+
+    const std::function<bool(QByteArray&)>& m_next;
+    qsizetype m_atOnce;
+    QByteArray m_pending;
+    qsizetype m_at = 0;          // what of m_pending was read
+    qsizetype m_scanned = 0;     // how far the search for a list's end got
+    qsizetype m_total = 0;
+    bool m_ended = false;
+    bool m_tooLong = false;
+    bool m_anyRows = false;      // of the list being read
+    QString m_last;              // its last name so far
 };
 
 } // namespace
@@ -719,6 +902,11 @@ std::optional<CodeResources> readPlainSeal(QByteArrayView bytes, bool keepVersio
 std::optional<SealForCheck> readPlainSealForCheck(QByteArrayView bytes)
 {
     return PlainSealReader(bytes).readForCheck();
+}
+
+std::optional<SealForCheck> readPlainSealForCheckInParts(const std::function<bool(QByteArray&)>& next, qsizetype size, qsizetype atOnce)
+{
+    return SealInParts(next, atOnce).read(size);
 }
 
 } // namespace kx::codesign::detail

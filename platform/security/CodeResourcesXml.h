@@ -39,8 +39,16 @@ std::optional<QByteArray> writePlainSeal(const QList<CodeResourceRule>& rules, c
 // version-1 list's entries (read all the same, and let go as they are read).
 std::optional<CodeResources> readPlainSeal(QByteArrayView bytes, bool keepVersion1 = true);
 // The same reading for a check, or nothing where readPlainSeal() gives
-// nothing: its paths are views into `bytes`, which must outlive it.
+// nothing.
 std::optional<SealForCheck> readPlainSealForCheck(QByteArrayView bytes);
+// The same reading of a seal with a version-2 list from its text as it
+// comes: `next` gives the next part, false or an empty part at the end; its
+// lists are read about `atOnce` bytes at a time. `size`, when known, is the
+// text's: the rows are given room for as many entries as it could hold. Nothing
+// where readPlainSealForCheck() of the whole gives nothing, and for a seal
+// of version 1.
+std::optional<SealForCheck> readPlainSealForCheckInParts(const std::function<bool(QByteArray&)>& next, qsizetype size = 0,
+                                                         qsizetype atOnce = 4 * 1024 * 1024);
 
 // Shared with the reader through the property list's objects.
 Expected<QList<CodeResourceRule>> readRules(const ns::Dictionary* dictionary, const QString& section);

@@ -48,7 +48,7 @@ Expected<void> verifyCodePages(const CodeDirectory& cd, QByteArrayView slice, st
 }
 
 Expected<void> verifySpecialSlots(const CodeSignature& signature, const CodeSignature::Directory& directory,
-                                  const QHash<std::uint32_t, QByteArray>& externalFiles)
+                                  const QHash<std::uint32_t, QByteArray>& externalFiles, const ExternalDigest& externalDigest)
 {
     const CodeDirectory& cd = directory.directory;
     std::uint32_t highest = static_cast<std::uint32_t>(cd.specialSlotHashes.size());
@@ -59,12 +59,15 @@ Expected<void> verifySpecialSlots(const CodeSignature& signature, const CodeSign
     for (std::uint32_t slot = 1; slot <= highest; ++slot) {
         const QByteArray stored = cd.specialSlotHash(slot);
         std::optional<QByteArray> content;
+        std::optional<QByteArray> hashed;   // the content's digest, made as it was read
         if (isBlobSlot(slot))
             content = signature.superBlob().blob(slot);
         else if (externalFiles.contains(slot))
             content = externalFiles.value(slot);
+        else if (externalDigest)
+            hashed = externalDigest(slot, cd.hashType);
         const QString name = slotName(slot);
-        if (!content) {
+        if (!content && !hashed) {
             if (!isZero(stored) && (isBlobSlot(slot) || slot == 1 || slot == 3))
                 return unexpected(QStringLiteral("special slot %1 (%2) is bound but there is nothing to compare").arg(slot).arg(name));
             continue;
@@ -75,7 +78,7 @@ Expected<void> verifySpecialSlots(const CodeSignature& signature, const CodeSign
                 continue;
             return unexpected(QStringLiteral("special slot %1 (%2) is present but not bound").arg(slot).arg(name));
         }
-        if (digest(cd.hashType, *content) != stored)
+        if ((hashed ? *hashed : digest(cd.hashType, *content)) != stored)
             return unexpected(QStringLiteral("special slot %1 (%2) does not match its hash").arg(slot).arg(name));
     }
     return {};

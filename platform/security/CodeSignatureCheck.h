@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace kx::codesign {
@@ -26,8 +27,13 @@ Expected<void> verifyCodePages(const CodeDirectory& cd, QByteArrayView slice,
 // given by slot number: 1 Info.plist bytes, 3 CodeResources bytes. A non-zero
 // hash with nothing to compare fails; a blob present under a zero hash fails;
 // an external file under a zero hash is simply not bound.
+// `externalDigest`, when given, gives the digest of an external file a
+// caller hashed as it read it (nothing when there is no such file), for the
+// slots `externalFiles` does not hold.
+using ExternalDigest = std::function<std::optional<QByteArray>(std::uint32_t slot, HashType type)>;
 Expected<void> verifySpecialSlots(const CodeSignature& signature, const CodeSignature::Directory& directory,
-                                  const QHash<std::uint32_t, QByteArray>& externalFiles = {});
+                                  const QHash<std::uint32_t, QByteArray>& externalFiles = {},
+                                  const ExternalDigest& externalDigest = {});
 
 // Every directory of the signature, pages and special slots.
 Expected<void> verifySignatureBlobs(const CodeSignature& signature, QByteArrayView slice,

@@ -19,8 +19,6 @@
 
 namespace kx::codesign {
 
-namespace {
-
 std::optional<QByteArray> readWholeFile(const QString& path)
 {
     // A deep check reads every nested item's executable: most are read by
@@ -33,6 +31,8 @@ std::optional<QByteArray> readWholeFile(const QString& path)
         return std::nullopt;
     return file.readAll();
 }
+
+namespace {
 
 ns::Ref<ns::Dictionary> readPlist(const QByteArray& bytes)
 {
@@ -109,7 +109,6 @@ Expected<StaticCode, CodeCheck> StaticCode::createWithPath(const QString& path)
                                                                      : root.filePath(executable);
         if (!QFileInfo(code.m_executablePath).isFile())
             return Unexpected(CodeCheck::failure(errSecCSNoMainExecutable, QStringLiteral("the main executable %1 is missing").arg(code.m_executablePath)));
-        code.m_resources = readWholeFile(root.filePath(QStringLiteral("_CodeSignature/CodeResources")));
     }
 
     const std::optional<QByteArray> bytes = readWholeFile(code.m_executablePath);

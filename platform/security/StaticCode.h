@@ -108,7 +108,6 @@ public:
     // Raw pieces for neighbours (ticket reader, display).
     const QByteArray& bytes() const { return m_bytes; }
     const QByteArray& infoPlistBytes() const { return m_infoPlist; }
-    const std::optional<QByteArray>& resourcesBytes() const { return m_resources; }
     // A disk image's signature SuperBlob as stored, for its ticket slot.
     const QByteArray& diskImageTrailer() const { return m_trailer; }
 
@@ -118,9 +117,14 @@ private:
     // costly part, and a requirement check judges the signer's chain once,
     // on its own (signerChain).
     SigningInformation signingInformation(bool withSigner) const;
-    CodeCheck validatePiece(const Piece& piece, std::uint32_t flags) const;
-    // `seal`: the resource seal read meanwhile, waited for here.
-    CodeCheck validateResources(std::uint32_t flags, const std::function<Expected<SealForCheck>()>& seal) const;
+    // `sealDigest`: the resource seal's digest by a hash type, as validate()
+    // read it; nothing when there is no seal.
+    using SealDigest = std::function<std::optional<QByteArray>(HashType)>;
+    CodeCheck validatePiece(const Piece& piece, std::uint32_t flags, const SealDigest& sealDigest) const;
+    // `sealed`: whether the bundle has a resource seal; `seal`: the seal
+    // read meanwhile, waited for here.
+    CodeCheck validateResources(std::uint32_t flags, bool sealed, const std::function<Expected<SealForCheck>()>& seal) const;
+
     CodeCheck validateBundleRoot(std::uint32_t flags) const;
     // The first piece's CMS: as its validation read it, else read now.
     // Reading a CMS costs about as much as checking it, and a deep check
@@ -135,7 +139,6 @@ private:
     QString m_infoPlistRelative;     // "Info.plist", "Resources/Info.plist"
     QByteArray m_bytes;              // the executable, image or file
     QByteArray m_infoPlist;          // bundles
-    std::optional<QByteArray> m_resources;   // _CodeSignature/CodeResources
     QByteArray m_trailer;            // disk images: the 512-byte trailer
     QList<Piece> m_pieces;
     bool m_universal = false;
@@ -150,5 +153,8 @@ private:
 
 // The text a symbolic link holds (not resolved); empty when it is none.
 QString linkText(const QString& path);
+// The whole of a file a check reads (an executable, a bundle's Info.plist or
+// seal); nothing when it cannot be read.
+std::optional<QByteArray> readWholeFile(const QString& path);
 
 } // namespace kx::codesign

@@ -2,12 +2,13 @@
 // a bundle's root, resource seal and nested code.
 #include "platform/security/StaticCode.h"
 
-#include "platform/core/AtOnce.h"
 #include "platform/core/AtOnceQueue.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ReadingOpen.h"
 #include "platform/security/CmsReader.h"
 #include "platform/security/CodeOnDisk.h"
 #include "platform/security/CodeResources.h"
+#include "platform/security/CodeResourcesXml.h"
 #include "platform/security/CodeSignatureCheck.h"
 #include "platform/security/CodeSignatureDigest.h"
 #include "platform/security/FileDigests.h"
@@ -20,17 +21,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx::codesign {
 
@@ -131,42 +138,26 @@ public:
 
     CodeCheck run()
     {
+        m_seenRows.assign(std::size_t(m_files.size()), 0);
         walk(QString(), holdFolder(m_code.sealRoot()));
         // Counted while the last candidates are still being checked.
         qsizetype required = 0;
         for (qsizetype i = 0; i < m_files.size(); ++i)
             required += m_files.isOptional(i) ? 0 : 1;
         m_checking.finish();
-        QStringList problems;
+        takeChecked();
+        if (m_nestedFailure)
+            return *m_nestedFailure;
         // Each item is met once: when as many required entries were met as
         // the seal lists, none is missing, and which are is only looked for
         // when fewer were.
-        qsizetype requiredMet = 0;
-        for (const Candidate& candidate : m_candidates) {
-            if (candidate.nested) {
-                m_validatedNested.append(candidate.nested->validated);
-                if (!candidate.nested->check.ok())
-                    return candidate.nested->check;
-            }
-            if (candidate.seen && candidate.required)
-                ++requiredMet;
-            if (!candidate.problem.isEmpty())
-                problems.append(candidate.problem);
-            if (candidate.escapes)
-                m_escapingLinks.append(QStringLiteral("symbolic link leaves the bundle: %1 -> %2")
-                                           .arg(absolute(candidate.relative), linkText(absolute(candidate.relative))));
-        }
-        if (requiredMet < required) {
-            QSet<QString> seen;
-            for (const Candidate& candidate : m_candidates)
-                if (candidate.seen)
-                    seen.insert(candidate.relative);
+        if (m_requiredMet < required) {
             for (qsizetype i = 0; i < m_files.size(); ++i)
-                if (!m_files.isOptional(i) && !seen.contains(m_files.path(i)))
-                    problems.append(QStringLiteral("file missing: ") + absolute(m_files.path(i)));
+                if (!m_files.isOptional(i) && !m_seenRows[std::size_t(i)])
+                    m_problems.append(QStringLiteral("file missing: ") + absolute(m_files.path(i)));
         }
-        if (!problems.isEmpty())
-            return CodeCheck::failure(errSecCSBadResource, problems.first(), problems);
+        if (!m_problems.isEmpty())
+            return CodeCheck::failure(errSecCSBadResource, m_problems.first(), m_problems);
         CodeCheck passed;
         passed.validatedNested = m_validatedNested;
         return passed;
@@ -200,9 +191,65 @@ private:
             QStringList validated;
         };
         std::unique_ptr<Nested> nested;
+        std::atomic<bool> checked{false};   // set last, by the thread that checked it
     };
 
     QString absolute(const QString& relative) const { return m_rootPrefix + relative; }
+
+    // A candidate is let go once it is checked and every one before it was
+    // taken into the verdict, in walk order: what a big bundle's walk holds
+    // is the candidates that wait, not one per item.
+    void takeChecked()
+    {
+        while (!m_candidates.empty() && m_candidates.front().checked.load(std::memory_order_acquire)) {
+            take(m_candidates.front());
+            m_candidates.pop_front();
+        }
+    }
+
+    // The verdict as the candidates come in walk order: the first nested
+    // failure is the check's, whatever came before or after it.
+    void take(const Candidate& candidate)
+    {
+        if (m_nestedFailure)
+            return;
+        if (candidate.nested) {
+            m_validatedNested.append(candidate.nested->validated);
+            if (!candidate.nested->check.ok()) {
+                m_nestedFailure = candidate.nested->check;
+                return;
+            }
+        }
+        if (candidate.seen && candidate.required)
+            ++m_requiredMet;
+        if (!candidate.problem.isEmpty())
+            m_problems.append(candidate.problem);
+        if (candidate.escapes)
+            m_escapingLinks.append(QStringLiteral("symbolic link leaves the bundle: %1 -> %2")
+                                       .arg(absolute(candidate.relative), linkText(absolute(candidate.relative))));
+    }
+
+    // A walk that gets far ahead of its checks checks with them until the
+    // first that waits is done or none is left untaken; then it walks on.
+    void add(Candidate& candidate)
+    {
+        m_checking.add(candidate);
+        constexpr std::size_t kMostWaiting = 1024;
+        while (m_candidates.size() > kMostWaiting && !m_candidates.front().checked.load(std::memory_order_acquire)
+               && m_checking.workOne()) {
+        }
+        takeChecked();
+    }
+
+    // The seal's entry for a candidate, which the seal then counts as met.
+    std::optional<CodeResourceEntry> lookUp(const Candidate& candidate) const
+    {
+        const qsizetype row = m_files.indexOf(candidate.relative);
+        if (row < 0)
+            return std::nullopt;
+        m_seenRows[std::size_t(row)] = 1;
+        return m_files.entry(row);
+    }
 
     // A folder that is not held is listed by its path, and its files are read by theirs.
     void walk(const QString& folder, const Held& held)
@@ -217,20 +264,20 @@ private:
             if (relative == m_mainExecutable)
                 continue;
             if (item.link) {
-                m_checking.add(m_candidates.emplace_back(std::move(relative), Candidate::Kind::Link));
+                add(m_candidates.emplace_back(std::move(relative), Candidate::Kind::Link));
                 continue;
             }
             if (item.folder) {
                 const CodeResourceRule* rule = CodeResources::matchingRule(m_rules, relative);
                 if (rule && rule->nested && CodeOnDisk::nestedCode(absolute(relative)) == NestedCode::Bundle) {
-                    m_checking.add(m_candidates.emplace_back(std::move(relative), Candidate::Kind::NestedBundle));
+                    add(m_candidates.emplace_back(std::move(relative), Candidate::Kind::NestedBundle));
                     continue;
                 }
                 Held inner = holdFolder(held, item.native, absolute(relative));
                 walk(relative, inner);
                 continue;
             }
-            m_checking.add(m_candidates.emplace_back(std::move(relative), Candidate::Kind::File, held,
+            add(m_candidates.emplace_back(std::move(relative), Candidate::Kind::File, held,
                                                      std::move(item.native), item.regular));
         }
     }
@@ -239,11 +286,11 @@ private:
     void check(Candidate& candidate) const
     {
         if (candidate.kind == Candidate::Kind::NestedBundle)
-            return checkNested(candidate, m_files.find(candidate.relative));
+            return checkNested(candidate, lookUp(candidate));
         const CodeResourceRule* rule = CodeResources::matchingRule(m_rules, candidate.relative);
         if (!rule || rule->omit)
             return;
-        const std::optional<CodeResourceEntry> entry = m_files.find(candidate.relative);
+        const std::optional<CodeResourceEntry> entry = lookUp(candidate);
         if (candidate.kind == Candidate::Kind::Link)
             return checkSymlink(candidate, entry);
         // A file is checked as the seal records it: by its cdhash when it
@@ -389,7 +436,9 @@ private:
     const SealForCheck& m_files;   // the list the check goes by
     QString m_mainExecutable;
     QString m_rootPrefix;   // the sealed folder's path and a "/"
-    std::deque<Candidate> m_candidates;   // in walk order; grows at its end only
+    // The candidates not yet in the verdict, in walk order: it grows at its
+    // end and is let go of at its front, which keeps the others in place.
+    std::deque<Candidate> m_candidates;
     // A candidate lets go of its folder and name once checked, so a folder is held
     // only while its items wait. A nested bundle's walk meets an item or
     // two: it starts no threads for them.
@@ -397,11 +446,161 @@ private:
                                           check(candidate);
                                           candidate.folder.reset();
                                           candidate.name = QByteArray();
+                                          candidate.checked.store(true, std::memory_order_release);
                                       },
                                       8,
                                       AtOnceQueue<Candidate>::Start::OnDemand};   // ends before the candidates do
+    // The verdict so far, of the candidates let go.
+    std::optional<CodeCheck> m_nestedFailure;
+    qsizetype m_requiredMet = 0;
+    QStringList m_problems;
     QStringList m_validatedNested;
     QStringList m_escapingLinks;
+    // The seal's rows met by an item, each written by the one thread that
+    // checked the item (an item is met once) and read once they are all done.
+    mutable std::vector<char> m_seenRows;
+};
+
+// A bundle's resource seal as a check reads it, once: the digests the code
+// directories bind it by and the check's rows come from the same bytes. A
+// big seal with a version-2 list is read from its file a part at a time,
+// hashed and read as it comes, and its text is never held whole; any other
+// is read whole, hashed and read from that (and then the text is let go
+// once the digests and the rows are made).
+class SealReading {
+public:
+    SealReading(QString path, QList<HashType> types) : m_path(std::move(path)), m_types(std::move(types)) {}
+
+    // Reads the seal; `rows`: the check's rows too, not only the digests.
+    void read(bool rows)
+    {
+        constexpr qint64 kInParts = 1024 * 1024;
+        const QByteArray native = QFile::encodeName(m_path);
+        const int fd = openToRead(AT_FDCWD, native.constData(), O_NONBLOCK | O_NOCTTY);
+        if (fd >= 0) {
+            struct stat info {};
+            const bool big = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kInParts;
+            const bool readAsItCame = big && rows && readInParts(fd, qsizetype(info.st_size));
+            ::close(fd);
+            if (readAsItCame)
+                return;
+        }
+        m_whole = readWholeFile(m_path);
+        m_present = m_whole.has_value();
+        if (m_present && rows)
+            m_seal = SealForCheck::read(*m_whole);
+    }
+
+    bool present() const { return m_present; }
+    // The seal's digest by `type`; nothing when there is no seal.
+    std::optional<QByteArray> digest(HashType type)
+    {
+        if (!m_present)
+            return std::nullopt;
+        if (m_whole && !m_digests.contains(int(type)))
+            m_digests.insert(int(type), codesign::digest(type, *m_whole));
+        return m_digests.value(int(type));
+    }
+    // The rows, once: the text read whole is let go with them.
+    Expected<SealForCheck> takeSeal()
+    {
+        m_whole.reset();
+        return std::move(*m_seal);
+    }
+
+private:
+    static const EVP_MD* algorithm(HashType type)
+    {
+        switch (type) {
+        case HashType::Sha1:
+            return EVP_sha1();
+        case HashType::Sha256:
+        case HashType::Sha256Truncated:
+            return EVP_sha256();
+        case HashType::Sha384:
+            return EVP_sha384();
+        case HashType::Sha512:
+            return EVP_sha512();
+        default:
+            return nullptr;
+        }
+    }
+
+    // False when the text is not one this reads in parts, or cannot be
+    // read to its end: then it is read whole. Each part is hashed on a
+    // thread of its own while the part is read as a seal.
+    bool readInParts(int fd, qsizetype size)
+    {
+        struct Context {
+            void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+        };
+        std::vector<std::unique_ptr<EVP_MD_CTX, Context>> hashes;
+        for (HashType type : m_types) {
+            const EVP_MD* md = algorithm(type);
+            std::unique_ptr<EVP_MD_CTX, Context> context(md ? EVP_MD_CTX_new() : nullptr);
+            if (!context || EVP_DigestInit_ex(context.get(), md, nullptr) != 1)
+                return false;
+            hashes.push_back(std::move(context));
+        }
+        std::atomic<bool> hashed{true};
+        std::thread hashing;
+        const auto hashedBefore = [&] {
+            if (hashing.joinable())
+                hashing.join();
+        };
+        struct Join {
+            const std::function<void()> join;
+            ~Join() { join(); }
+        } join{hashedBefore};
+        constexpr qsizetype kPart = 1024 * 1024;
+        bool failed = false;
+        const auto next = [&](QByteArray& part) {
+            part.resize(kPart);
+            qsizetype got = 0;
+            while (got < kPart) {
+                const ssize_t n = ::read(fd, part.data() + got, std::size_t(kPart - got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    failed = true;
+                if (n <= 0)
+                    break;
+                got += qsizetype(n);
+            }
+            part.truncate(got);
+            hashedBefore();
+            // The part's bytes are shared with the thread, not copied.
+            hashing = std::thread([&hashes, &hashed, bytes = QByteArray(part)] {
+                for (const auto& context : hashes)
+                    if (EVP_DigestUpdate(context.get(), bytes.constData(), std::size_t(bytes.size())) != 1)
+                        hashed.store(false);
+            });
+            return got > 0;
+        };
+        std::optional<SealForCheck> seal = detail::readPlainSealForCheckInParts(next, size);
+        hashedBefore();
+        if (!seal || failed || !hashed.load())
+            return false;
+        for (qsizetype i = 0; i < m_types.size(); ++i) {
+            unsigned char out[EVP_MAX_MD_SIZE];
+            unsigned int length = 0;
+            if (EVP_DigestFinal_ex(hashes[std::size_t(i)].get(), out, &length) != 1)
+                return false;
+            if (m_types[i] == HashType::Sha256Truncated)
+                length = 20;
+            m_digests.insert(int(m_types[i]), QByteArray(reinterpret_cast<const char*>(out), qsizetype(length)));
+        }
+        m_present = true;
+        m_seal = std::move(*seal);
+        return true;
+    }
+
+    QString m_path;
+    QList<HashType> m_types;
+    bool m_present = false;
+    std::optional<QByteArray> m_whole;
+    QHash<int, QByteArray> m_digests;
+    std::optional<Expected<SealForCheck>> m_seal;
 };
 
 } // namespace
@@ -410,14 +609,26 @@ CodeCheck StaticCode::validate(std::uint32_t flags) const
 {
     // Nested code checked on the way judges its chains against one reading.
     const CodeAnchors::Scope anchors;
-    // A big bundle's resource seal is read while its code is checked; a
-    // small one is read in less time than a thread takes to start.
-    constexpr qsizetype kSealReadApart = 64 * 1024;
-    std::optional<Expected<SealForCheck>> seal;
+    // A bundle's resource seal is read once, here, for the directories'
+    // hashes of it and the walk. A big one is read while the code is
+    // checked; a small one is read in less time than a thread takes to start.
+    const bool rows = !(flags & csflags::kDoNotValidateResources);
+    std::optional<SealReading> sealReading;
     std::thread reading;
-    if (m_kind == CodeKind::Bundle && m_resources && m_resources->size() >= kSealReadApart
-        && !(flags & csflags::kDoNotValidateResources))
-        reading = std::thread([this, &seal] { seal = SealForCheck::read(*m_resources); });
+    bool sealRead = false;
+    if (m_kind == CodeKind::Bundle) {
+        QList<HashType> types;
+        for (const Piece& piece : m_pieces)
+            if (piece.signature)
+                for (const CodeSignature::Directory& directory : piece.signature->codeDirectories())
+                    if (!types.contains(directory.directory.hashType))
+                        types.append(directory.directory.hashType);
+        const QString path = QDir(m_sealRoot).filePath(QStringLiteral("_CodeSignature/CodeResources"));
+        constexpr qint64 kSealReadApart = 64 * 1024;
+        sealReading.emplace(path, types);
+        if (rows && QFileInfo(path).size() >= kSealReadApart)
+            reading = std::thread([&sealReading] { sealReading->read(true); });
+    }
     struct Join {
         std::thread& thread;
         ~Join()
@@ -426,13 +637,18 @@ CodeCheck StaticCode::validate(std::uint32_t flags) const
                 thread.join();
         }
     } join{reading};
-    const auto readSeal = [&]() -> Expected<SealForCheck> {
+    const auto seal = [&]() -> SealReading& {
         if (reading.joinable())
             reading.join();
-        if (!seal)
-            seal = SealForCheck::read(*m_resources);
-        return std::move(*seal);
+        else if (!sealRead)
+            sealReading->read(rows);
+        sealRead = true;
+        return *sealReading;
     };
+    const auto sealDigest = [&](HashType type) -> std::optional<QByteArray> {
+        return sealReading ? seal().digest(type) : std::nullopt;
+    };
+    const auto readSeal = [&] { return seal().takeSeal(); };
     for (const Piece& piece : m_pieces) {
         if (!piece.signatureOffset) {
             QStringList details;
@@ -444,7 +660,7 @@ CodeCheck StaticCode::validate(std::uint32_t flags) const
     if (m_pieces.isEmpty())
         return CodeCheck::failure(errSecCSUnsigned, QStringLiteral("no code"));
     for (const Piece& piece : m_pieces) {
-        CodeCheck check = validatePiece(piece, flags);
+        CodeCheck check = validatePiece(piece, flags, sealDigest);
         if (!check.ok()) {
             if (!piece.architecture.isEmpty())
                 check.details.append(QStringLiteral("In architecture: ") + piece.architecture);
@@ -462,10 +678,10 @@ CodeCheck StaticCode::validate(std::uint32_t flags) const
     }
     if (flags & csflags::kDoNotValidateResources)
         return CodeCheck::passed();
-    return validateResources(flags, readSeal);
+    return validateResources(flags, seal().present(), readSeal);
 }
 
-CodeCheck StaticCode::validatePiece(const Piece& piece, std::uint32_t flags) const
+CodeCheck StaticCode::validatePiece(const Piece& piece, std::uint32_t flags, const SealDigest& sealDigest) const
 {
     if (!piece.problem.isEmpty() || !piece.signature)
         return CodeCheck::failure(errSecCSSignatureFailed, piece.problem);
@@ -476,8 +692,6 @@ CodeCheck StaticCode::validatePiece(const Piece& piece, std::uint32_t flags) con
     const QByteArray infoPlist = m_kind == CodeKind::Bundle ? m_infoPlist : piece.boundInfoPlist;
     if (!infoPlist.isEmpty())
         external.insert(1, infoPlist);
-    if (m_resources)
-        external.insert(3, *m_resources);
     if (m_kind == CodeKind::DiskImage)
         external.insert(6, m_trailer);
 
@@ -492,9 +706,11 @@ CodeCheck StaticCode::validatePiece(const Piece& piece, std::uint32_t flags) con
         if (!isZero(infoHash) && (infoPlist.isEmpty() || digest(cd.hashType, infoPlist) != infoHash))
             return CodeCheck::failure(errSecCSInfoPlistFailed, QStringLiteral("the Info.plist does not match its hash"));
         const QByteArray resourcesHash = cd.specialSlotHash(3);
-        if (!isZero(resourcesHash) && !m_resources)
+        if (!isZero(resourcesHash) && !sealDigest(cd.hashType))
             return CodeCheck::failure(errSecCSResourcesNotFound, QStringLiteral("the resource seal is missing"));
-        auto special = verifySpecialSlots(signature, directory, external);
+        auto special = verifySpecialSlots(signature, directory, external, [&](std::uint32_t slot, HashType type) {
+            return slot == 3 ? sealDigest(type) : std::nullopt;
+        });
         if (!special)
             return CodeCheck::failure(errSecCSSignatureFailed, special.error());
     }
@@ -574,9 +790,9 @@ CodeCheck StaticCode::validateBundleRoot(std::uint32_t) const
     return CodeCheck::passed();
 }
 
-CodeCheck StaticCode::validateResources(std::uint32_t flags, const std::function<Expected<SealForCheck>()>& readSeal) const
+CodeCheck StaticCode::validateResources(std::uint32_t flags, bool sealed, const std::function<Expected<SealForCheck>()>& readSeal) const
 {
-    if (!m_resources) {
+    if (!sealed) {
         // Nothing sealed: only the executable and the files the directory binds may be there.
         const QDir root(m_sealRoot);
         const QString executable = root.relativeFilePath(m_executablePath);
@@ -604,23 +820,11 @@ CodeCheck StaticCode::validateResources(std::uint32_t flags, const std::function
     const bool version2 = seal->hasFiles2;
     if (!version2 && (flags & csflags::kStrictValidate))
         return CodeCheck::failure(errSecCSWeakResourceEnvelope, QStringLiteral("version 1 resource seal"));
-    std::optional<SealWalk> walk(std::in_place, *this, *seal, version2, flags);
-    CodeCheck check = walk->run();
+    SealWalk walk(*this, *seal, version2, flags);
+    CodeCheck check = walk.run();
     // The status names no link: the details name each one.
-    if (check.ok() && !walk->escapingLinks().isEmpty())
-        check = CodeCheck::failure(errSecCSInvalidSymlink, walk->escapingLinks().first(), walk->escapingLinks());
-    // A big bundle's walk and seal (tens of thousands of candidates and
-    // rows) take milliseconds to free: they are let go side by side, once
-    // the verdict is made.
-    constexpr qsizetype kFreedApart = 64 * 1024;
-    if (m_resources->size() >= kFreedApart) {
-        forEachAtOnce(2, [&](qsizetype part) {
-            if (part == 0)
-                walk.reset();
-            else
-                *seal = SealForCheck();
-        });
-    }
+    if (check.ok() && !walk.escapingLinks().isEmpty())
+        check = CodeCheck::failure(errSecCSInvalidSymlink, walk.escapingLinks().first(), walk.escapingLinks());
     return check;
 }
 

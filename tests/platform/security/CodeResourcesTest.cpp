@@ -3,6 +3,7 @@
 // precise reasons for malformed seals.
 
 #include "platform/security/CodeResources.h"
+#include "platform/security/CodeResourcesXml.h"
 #include "platform/core/Workers.h"
 #include "platform/security/CodeSignatureDigest.h"
 
@@ -41,6 +42,52 @@ CodeResources sampleSeal()
     nested.requirement = QStringLiteral("cdhash H\"2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c\"");
     seal.files2.insert(QStringLiteral("Frameworks/Demo.framework"), nested);
     return seal;
+}
+
+// The sample seal with `count` more files in both lists, every fifth
+// optional, their names spelled with entities.
+CodeResources sealOfMany(int count)
+{
+    CodeResources seal = sampleSeal();
+    CodeResourceEntry both;
+    both.hash = sha1("a");
+    both.hash2 = sha256("a");
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("Resources/%1/f & <%2>.txt").arg(i % 7).arg(i);
+        CodeResourceEntry entry = both;
+        entry.optional = i % 5 == 0;
+        seal.files2.insert(name, entry);
+        entry.hash2.reset();
+        seal.files.insert(name, entry);
+    }
+    return seal;
+}
+
+// Whether two readings for a check hold the same rules and list.
+void expectSameForCheck(const SealForCheck& read, const SealForCheck& expected, const char* name)
+{
+    EXPECT_EQ(read.rules, expected.rules) << name;
+    EXPECT_EQ(read.rules2, expected.rules2) << name;
+    EXPECT_EQ(read.hasFiles2, expected.hasFiles2) << name;
+    ASSERT_EQ(read.size(), expected.size()) << name;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        ASSERT_EQ(read.path(i), expected.path(i)) << name;
+        ASSERT_EQ(read.entry(i), expected.entry(i)) << name << ' ' << read.path(i).toStdString();
+        ASSERT_EQ(read.isOptional(i), expected.isOptional(i)) << name;
+    }
+}
+
+// The text read as it comes: the seal from parts of `size` bytes.
+std::optional<SealForCheck> readInParts(const QByteArray& text, qsizetype size, qsizetype atOnce)
+{
+    qsizetype at = 0;
+    return detail::readPlainSealForCheckInParts(
+        [&](QByteArray& part) {
+            part = text.mid(at, size);
+            at += part.size();
+            return !part.isEmpty();
+        },
+        text.size(), atOnce);
 }
 
 TEST(CodeResources, WritesWhatPlistlibReadsAndReadsItBack)
@@ -241,19 +288,8 @@ TEST(CodeResources, ABigSealIsWrittenStraightOnlyWhenEveryPartIsPlain)
 // ways: the same seal, or the same reason.
 TEST(CodeResources, ReadingASealStraightGivesWhatThePropertyListReaderGives)
 {
-    CodeResources seal = sampleSeal();
-    CodeResourceEntry both;
-    both.hash = sha1("a");
-    both.hash2 = sha256("a");
     // Enough entries for each list to be read in several parts.
-    for (int i = 0; i < 800; ++i) {
-        const QString name = QStringLiteral("Resources/%1/f & <%2>.txt").arg(i % 7).arg(i);
-        CodeResourceEntry entry = both;
-        entry.optional = i % 5 == 0;
-        seal.files2.insert(name, entry);
-        entry.hash2.reset();
-        seal.files.insert(name, entry);
-    }
+    CodeResources seal = sealOfMany(800);
     const QByteArray written = seal.serialize();
     const auto straight = CodeResources::parse(written);
     ASSERT_TRUE(straight) << straight.error().toStdString();
@@ -317,6 +353,53 @@ TEST(CodeResources, ReadingASealStraightGivesWhatThePropertyListReaderGives)
     EXPECT_TRUE(checked->files.isEmpty());
     EXPECT_EQ(checked->files2, seal.files2);
     EXPECT_EQ(checked->rules, seal.rules);
+}
+
+// A big seal's text is read for a check as it comes, whatever the size of
+// its parts and of what is read at once: a seal the straight reader reads
+// reads the same, and any other (another layout, a fault in a part read
+// alone or across parts, a seal of version 1) is left to the reading of the
+// whole text, never read otherwise.
+TEST(CodeResources, ASealReadAsItComesReadsAsItsWholeText)
+{
+    const CodeResources seal = sealOfMany(600);
+    const QByteArray written = seal.serialize();
+    CodeResources version1 = seal;
+    version1.hasFiles2 = false;
+    version1.files2 = {};
+    CodeResources noFiles = CodeResources::withDefaultRules();
+    CodeResources emptyFirst = seal;
+    emptyFirst.files = {};
+    const struct {
+        const char* name;
+        QByteArray text;
+        bool inParts;   // read in parts, not left to the whole text's reading
+    } cases[] = {
+        {"as written", written, true},
+        {"no files", noFiles.serialize(), true},
+        {"an empty first list", emptyFirst.serialize(), true},
+        {"a line more at the end", written + "\n", true},
+        {"version 1", version1.serialize(), false},
+        {"a name out of order far from the last", QByteArray(written).replace("Resources/6/f &amp; &lt;594&gt;.txt", "Resources/0/f"), false},
+        {"the second list out of order", QByteArray(written).replace("<key>Resources/Sample.icns</key>", "<key>A</key>"), false},
+        {"an entity it does not carry", QByteArray(written).replace("&amp;", "&#38;"), false},
+        {"a list without its end", written.left(written.indexOf("\t</dict>\n\t<key>files2</key>")), false},
+        {"cut off in the rules", written.left(written.size() - 40), false},
+        {"a key twice", QByteArray(written).replace("\t\t\t<key>hash2</key>", "\t\t\t<key>hash</key>"), false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<SealForCheck> whole = detail::readPlainSealForCheck(c.text);
+        for (const qsizetype size : {qsizetype(1), qsizetype(9), qsizetype(4096), c.text.size()}) {
+            for (const qsizetype atOnce : {qsizetype(512), qsizetype(4 * 1024 * 1024)}) {
+                const std::optional<SealForCheck> read = readInParts(c.text, size, atOnce);
+                EXPECT_EQ(bool(read), c.inParts) << c.name << ' ' << size << ' ' << atOnce;
+                if (read) {
+                    ASSERT_TRUE(whole) << c.name;
+                    expectSameForCheck(*read, *whole, c.name);
+                }
+            }
+        }
+    }
 }
 
 // A check finds each entry of its list by its path, whether the seal was

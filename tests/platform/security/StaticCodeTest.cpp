@@ -236,6 +236,64 @@ TEST_F(StaticCodeTest, ChangesAreFoundInEveryFolderHoweverManyWait)
     }
 }
 
+// A big bundle's seal is read from its file as it comes and hashed as it is
+// read, its text never held whole: it binds the directory as a seal read
+// whole does, and a change anywhere in it breaks that binding. The problems
+// of more items than may wait at once for their checks come in the walk's
+// order, the missing ones last, with the checks beside the walk or on its
+// own thread.
+TEST_F(StaticCodeTest, BigSealIsReadAsItComesAndStillBindsTheDirectory)
+{
+    const QString app = sandbox().path(QStringLiteral("Big.app"));
+    QHash<QString, QByteArray> files;
+    const auto name = [](int i) { return QStringLiteral("Resources/d%1/a-resource-with-a-longer-name-%2.txt").arg(i % 40, 2, 10, QLatin1Char('0')).arg(i, 4, 10, QLatin1Char('0')); };
+    for (int i = 0; i < 4000; ++i)
+        files.insert(name(i), QByteArray::number(i) + '\n');
+    cstest::makeSignedApp(app, files);
+    const QString contents = app + QStringLiteral("/Contents/");
+    const QString sealPath = contents + QStringLiteral("_CodeSignature/CodeResources");
+    ASSERT_GT(QFileInfo(sealPath).size(), 1024 * 1024);   // read in more than one part
+    const QByteArray seal = readFile(sealPath);
+    for (const unsigned workers : {1u, 6u}) {
+        SCOPED_TRACE(workers);
+        const kx::WorkerCountForTests count(workers);
+        const CodeCheck valid = open(app).validate(csflags::kStrictValidate);
+        ASSERT_TRUE(valid.ok()) << valid.reason.toStdString();
+
+        writeFile(contents + name(0), "changed\n");
+        writeFile(contents + QStringLiteral("Resources/d39/zz.txt"), "new\n");
+        QFile::remove(contents + name(20));
+        QFile::remove(contents + name(3999));
+        const CodeCheck changed = open(app).validate(0);
+        EXPECT_EQ(changed.status, errSecCSBadResource);
+        EXPECT_EQ(changed.details, (QStringList{
+                                       QStringLiteral("file modified: ") + contents + name(0),
+                                       QStringLiteral("file added: ") + contents + QStringLiteral("Resources/d39/zz.txt"),
+                                       QStringLiteral("file missing: ") + contents + name(20),
+                                       QStringLiteral("file missing: ") + contents + name(3999),
+                                   }));
+        for (const int i : {0, 20, 3999})
+            writeFile(contents + name(i), QByteArray::number(i) + '\n');
+        QFile::remove(contents + QStringLiteral("Resources/d39/zz.txt"));
+    }
+    const struct {
+        const char* name;
+        QByteArray seal;
+    } changes[] = {
+        {"a line more at its end", seal + "\n"},
+        {"a name changed in its middle", QByteArray(seal).replace("name-2000.txt", "name-2000.txu")},
+        {"a version-1 entry changed", QByteArray(seal).replace("name-0007.txt</key>\n\t\t<data>", "name-0007.txu</key>\n\t\t<data>")},
+    };
+    for (const auto& change : changes) {
+        ASSERT_NE(change.seal, seal) << change.name;
+        writeFile(sealPath, change.seal);
+        const CodeCheck check = open(app).validate(0);
+        EXPECT_EQ(check.status, errSecCSSignatureFailed) << change.name;
+    }
+    writeFile(sealPath, seal);
+    EXPECT_TRUE(open(app).validate(0).ok());
+}
+
 // The seal is searched by path while the walk goes in the names' byte
 // order, which is not the keys' order where a name beyond U+FFFF meets one
 // of U+E000-U+FFFF: a missing, an added and a modified file are each found
