@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kx::codesign {
@@ -22,10 +23,14 @@ namespace kx::codesign {
 std::optional<QByteArray> readWholeFile(const QString& path)
 {
     // A deep check reads every nested item's executable: most are read by
-    // one open, status and read.
+    // one open, status and read. The open does not wait, so a pipe put in a
+    // file's place reads as what it holds now instead of holding the check
+    // until something writes to it; only a regular file is read again whole.
     QByteArray whole;
-    if (readWholeRegularFile(path, whole))
+    if (readWholeRegularFileAt(AT_FDCWD, QFile::encodeName(path), whole, O_NONBLOCK))
         return whole;
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -31,9 +31,13 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +374,40 @@ TEST_F(StaticCodeTest, PipeInPlaceOfASealedFileIsModified)
         ASSERT_TRUE(QFile::remove(path));
         writeFile(path, kept);
     }
+}
+
+// A pipe put where the code's own files stand (its Info.plist, executable
+// or seal) fails the check at once: nothing writes to it, and a check that
+// waited for a writer would never end.
+TEST_F(StaticCodeTest, PipeInPlaceOfTheCodesOwnFilesFailsWithoutWaiting)
+{
+    const QString app = sandbox().path(QStringLiteral("OwnPipe.app"));
+    cstest::makeSignedApp(app);
+    ASSERT_TRUE(open(app).validate(0).ok());
+    for (const char* name : {"Info.plist", "MacOS/Tool", "_CodeSignature/CodeResources"}) {
+        SCOPED_TRACE(name);
+        const QString path = app + QStringLiteral("/Contents/") + QString::fromLatin1(name);
+        const QByteArray kept = readFile(path);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        auto checked = std::async(std::launch::async, [&] {
+            const auto code = StaticCode::createWithPath(app);
+            return code ? code->validate(0).ok() : false;
+        });
+        bool waited = false;
+        while (checked.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let a check that waits for a writer go, so the case ends either way.
+            waited = true;
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        EXPECT_FALSE(waited) << "the check waited for something to write to the pipe";
+        EXPECT_FALSE(checked.get());
+        ASSERT_TRUE(QFile::remove(path));
+        writeFile(path, kept);
+    }
+    EXPECT_TRUE(open(app).validate(0).ok());
 }
 
 TEST_F(StaticCodeTest, BoundFilesAndStrictChecks)
