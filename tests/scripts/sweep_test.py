@@ -617,21 +617,40 @@ class GuiStart(Step):
         os.chmod(windows, 0o666)
         return windows
 
-    @staticmethod
-    def end(program, trace):
+    # Asked to end, a program may answer with a question instead (a save that failed as it
+    # quit, say) and wait for a user nobody here plays: once its trace has then stood still
+    # this long, it is not waited for. A run of its own that goes on past a question traces
+    # more often than this.
+    still_after_question = 1.0
+
+    def end(self, program, trace, windows):
         """Asks the program to end (SIGTERM, which ends it as Quit does): its status, or why not."""
         # What the start does once the window shows (its log, the recent documents)
         # belongs to it too: it ends once its trace has stood still for a second.
         if trace and program.poll() is None:
             settle(trace, program)
+
+        def questions():
+            return sum(line.get('event') == 'dialog' for line in read_jsonl(windows))
+        asked = questions()
         if program.poll() is None:
             os.killpg(program.pid, signal.SIGTERM)
-        try:
-            return program.wait(END_TIMEOUT)
-        except subprocess.TimeoutExpired:
+        deadline = time.monotonic() + END_TIMEOUT
+        size, since, seen = -1, time.monotonic(), asked
+        while program.poll() is None and time.monotonic() < deadline:
+            now, shown = os.path.getsize(trace) if trace else 0, questions()
+            if now != size or shown != seen:
+                size, since, seen = now, time.monotonic(), shown
+            elif trace and shown > asked and time.monotonic() - since >= self.still_after_question:
+                end_session(program.pid)
+                program.wait()
+                return 'asked a question when asked to end, and waited for an answer'
+            time.sleep(0.1)
+        if program.poll() is None:
             end_session(program.pid)
             program.wait()
             return 'did not end when asked'
+        return program.returncode
 
     @staticmethod
     def own_log(mac):
@@ -685,7 +704,7 @@ class GuiStart(Step):
                     if shown or any(line.get('event') == 'dialog' for line in lines):
                         break
                     time.sleep(0.2)
-                status = self.end(program, trace)
+                status = self.end(program, trace, windows)
             finally:
                 end_session(program.pid)
                 program.wait()
@@ -751,7 +770,7 @@ class OnDisplay(GuiStart):
                                            cwd=mac.work, stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
                 try:
                     done = self.drive(sweep, mac, display, program, trace, time.monotonic() + self.longest)
-                    status = self.end(program, trace)
+                    status = self.end(program, trace, windows)
                 finally:
                     # What it started (the engine, the tools in groups of their own) goes with it.
                     end_session(program.pid)
@@ -814,6 +833,8 @@ class GuiWrapNotarize(OnDisplay):
     longest = NOTARIZED_TIMEOUT
     waits = True
     costly = True
+    # Its run polls the notary while the busy question stands.
+    still_after_question = STILL_RUN
 
     def prepare(self, sweep, mac):
         WrapWithoutDocument().prepare(sweep, mac)

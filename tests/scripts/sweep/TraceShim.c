@@ -30,6 +30,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <link.h>
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdio.h>
@@ -198,6 +199,22 @@ static int isHostLibrary(const char* base)
     return startsWithAny(base, host, sizeof host / sizeof host[0]);
 }
 
+// The object (program or library) an address lies in: its first mapped
+// address and its name, or 0 when none holds it (code made at run time).
+// _dl_find_object answers from a table the loader keeps sorted, where dladdr
+// also searches the object's symbols for the nearest one, which nothing here
+// reads: on a desktop program's deep stacks that search was most of a traced
+// run's processor time.
+static int objectOf(void* address, void** base, const char** name)
+{
+    struct dl_find_object found;
+    if (_dl_find_object(address, &found) != 0)
+        return 0;
+    *base = found.dlfo_map_start;
+    *name = found.dlfo_link_map ? found.dlfo_link_map->l_name : NULL;
+    return 1;
+}
+
 // Who asked for the call, walking out from the call: "@main" when the
 // program's own code is reached first, "host:<library>" when a library of the
 // host's desktop is, else the first other library seen (a thread the libraries
@@ -205,31 +222,33 @@ static int isHostLibrary(const char* base)
 static void callerOf(char* out, size_t size)
 {
     snprintf(out, size, "?");
-    Dl_info program;
-    if (!dladdr((void*)getauxval(AT_PHDR), &program))
-        program.dli_fbase = NULL;
+    void* program;
+    const char* programName;
+    if (!objectOf((void*)getauxval(AT_PHDR), &program, &programName))
+        program = NULL;
     void* frames[64];
     const int count = backtrace(frames, 64);
     int named = 0;
     for (int i = 1; i < count; ++i) {
-        Dl_info info;
-        if (!dladdr(frames[i], &info))
+        void* base;
+        const char* name;
+        if (!objectOf(frames[i], &base, &name))
             continue;
-        if (program.dli_fbase && info.dli_fbase == program.dli_fbase) {
+        if (program && base == program) {
             snprintf(out, size, "@main");
             return;
         }
-        if (!info.dli_fname)
+        if (!name)
             continue;
-        const char* base = baseName(info.dli_fname);
-        if (isHostLibrary(base)) {
-            snprintf(out, size, "host:%s", base);
+        const char* object = baseName(name);
+        if (isHostLibrary(object)) {
+            snprintf(out, size, "host:%s", object);
             return;
         }
         static const char* const runtimes[] = {"libc.so", "ld-linux", "libstdc++", "libgcc_s", "libpthread",
                                                "libdl.so", "libkx_trace_shim"};
-        if (!named && !startsWithAny(base, runtimes, sizeof runtimes / sizeof runtimes[0])) {
-            snprintf(out, size, "%s", base);
+        if (!named && !startsWithAny(object, runtimes, sizeof runtimes / sizeof runtimes[0])) {
+            snprintf(out, size, "%s", object);
             named = 1;
         }
     }
