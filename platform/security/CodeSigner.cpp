@@ -636,11 +636,10 @@ Expected<SigningResult, SigningFailure> CodeSigner::signBundle(const QString& pa
             // A folder made for the seal goes again when nothing is signed.
             std::optional<BeneathRoot::Identity> madeFolder;
             if (root->kindOf(sealFolder) != BeneathRoot::Kind::Folder) {
-                auto made = root->makeFolder(sealFolder);
-                auto identity = made ? root->identityOf(sealFolder) : Expected<BeneathRoot::Identity>(unexpected(QString()));
-                if (!identity)
+                if (!root->makeFolder(sealFolder))
                     return Unexpected(failure(QStringLiteral("the signature folder cannot be made")));
-                madeFolder = *identity;
+                if (auto identity = root->identityOf(sealFolder))
+                    madeFolder = *identity;
             }
             auto sealed = root->replaceFileWith(
                 *sealName, [&](const BeneathRoot::PieceWriter& write) { return sealAndSign(&write); }, 0644, !syncDeferred());

@@ -181,12 +181,8 @@ TEST(CodeResources, WritingStraightAndReadingTheBytesJustWrittenChangeNothing)
     }
 }
 
-// A big seal is written in parts on several threads, in waves of parts
-// (each list here takes more than one): an entry the XML would not carry
-// back, in any part of either list, still sends the whole seal through the
-// property list's objects, and the bytes do not depend on how many threads
-// wrote them.
-TEST(CodeResources, ABigSealIsWrittenStraightOnlyWhenEveryPartIsPlain)
+// The sample seal with 9000 more files in each list: more than one wave of parts.
+CodeResources bigSeal()
 {
     CodeResources big = sampleSeal();
     for (int i = 0; i < 9000; ++i) {
@@ -198,9 +194,26 @@ TEST(CodeResources, ABigSealIsWrittenStraightOnlyWhenEveryPartIsPlain)
         entry.hash2 = sha256(path.toUtf8());
         big.files2.insert(path, entry);
     }
+    return big;
+}
+
+CodeResourceEntry latePlainEntry()
+{
     CodeResourceEntry plain;
     plain.hash = sha1("late");
     plain.hash2 = sha256("late");
+    return plain;
+}
+
+// A big seal is written in parts on several threads, in waves of parts
+// (each list here takes more than one): an entry the XML would not carry
+// back, in any part of either list, still sends the whole seal through the
+// property list's objects, and the bytes do not depend on how many threads
+// wrote them.
+TEST(CodeResources, ABigSealIsWrittenStraightOnlyWhenEveryPartIsPlain)
+{
+    const CodeResources big = bigSeal();
+    const CodeResourceEntry plain = latePlainEntry();
     CodeResourceEntry noHash;
     noHash.optional = true;
     const auto with = [&](bool first, bool second, const QString& path, const CodeResourceEntry& entry) {
@@ -248,19 +261,8 @@ TEST(CodeResources, ABigSealIsWrittenStraightOnlyWhenEveryPartIsPlain)
 // after that, so its owner may let it go.
 TEST(CodeResources, ASealGivenPieceByPieceIsTheWholeTextAndReportsEachEntryWrittenOnce)
 {
-    CodeResources big = sampleSeal();
-    for (int i = 0; i < 9000; ++i) {
-        const QString path = QStringLiteral("Resources/%1/f%2.txt").arg(i % 7).arg(i, 5, 10, QLatin1Char('0'));
-        CodeResourceEntry entry;
-        entry.hash = sha1(path.toUtf8());
-        entry.optional = i % 11 == 0;
-        big.files.insert(path, entry);
-        entry.hash2 = sha256(path.toUtf8());
-        big.files2.insert(path, entry);
-    }
-    CodeResourceEntry plain;
-    plain.hash = sha1("late");
-    plain.hash2 = sha256("late");
+    const CodeResources big = bigSeal();
+    const CodeResourceEntry plain = latePlainEntry();
     const auto with = [&](bool first, bool second, const QString& path) {
         CodeResources seal = big;
         if (first)
