@@ -763,6 +763,8 @@ void timeWrapPhases(benchmark::State& state, bool firstWrap)
             const std::string counter = kPhases[i].name + std::string("_peak_mib");
             state.counters[counter] = median(peaks[i]);
             gReport[whole + "_phase_" + counter] = kxbench::spread(peaks[i]);
+            state.counters[counter + "_least"] = gReport[whole + "_phase_" + counter].least;
+            state.counters[counter + "_most"] = gReport[whole + "_phase_" + counter].most;
         }
         state.SetIterationTime(median(values.back()[0]) / 1e3);
         for (std::size_t which = 0; which < kFigures; ++which) {
