@@ -6,6 +6,7 @@
 #include "platform/core/FileDescriptor.h"
 #include "platform/core/ReadingOpen.h"
 #include "platform/core/WriteFully.h"
+#include "platform/core/Workers.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 #include "platform/security/BundleSealer.h"
@@ -591,6 +592,11 @@ Expected<SigningResult, SigningFailure> CodeSigner::signBundle(const QString& pa
         signedExecutable = std::move(*signedBytes);
         return true;
     };
+    // An application's nested code is signed before it, on many threads
+    // whose freed room the allocator keeps: given back before the walk
+    // takes room for an item of every file, so the two do not add up.
+    if (layout->isApplication)
+        kx::releaseFreedMemory();
     const QString sealFolder = QFileInfo(*sealName).path();
     auto baseName = nameInBundle(layout->base, true);
     if (!baseName)
