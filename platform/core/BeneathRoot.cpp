@@ -794,6 +794,18 @@ Expected<QString> BeneathRoot::nameWithin(const QString& name, bool followLast) 
 
 Expected<void> BeneathRoot::replaceFile(const QString& name, QByteArrayView bytes, mode_t mode, bool sync)
 {
+    return replaceFileWith(
+        name,
+        [bytes](const PieceWriter& write) -> Expected<void> {
+            write(bytes);
+            return {};
+        },
+        mode, sync);
+}
+
+Expected<void> BeneathRoot::replaceFileWith(const QString& name, const std::function<Expected<void>(const PieceWriter&)>& fill,
+                                            mode_t mode, bool sync)
+{
     auto place = placeOf(m_descriptor, name, false);
     if (!place)
         return unexpected(place.error());
@@ -803,12 +815,27 @@ Expected<void> BeneathRoot::replaceFile(const QString& name, QByteArrayView byte
         return refused(name, QStringLiteral("a folder stands where the file is"));
     if (exists && S_ISREG(status.st_mode))
         mode = status.st_mode;
-    if (auto replaced = replaceFileIn(place->folder.get(), QFile::decodeName(place->leaf), bytes, mode, sync); !replaced)
-        return refused(name, replaced.error());
+    bool filled = true;
+    if (auto replaced = replaceFileFilled(place->folder.get(), QFile::decodeName(place->leaf), fill, mode, sync, filled); !replaced)
+        return filled ? refused(name, replaced.error()) : replaced;
     return {};
 }
 
 Expected<void> BeneathRoot::replaceFileIn(int folder, const QString& name, QByteArrayView bytes, mode_t mode, bool sync)
+{
+    bool filled = true;
+    return replaceFileFilled(
+        folder, name,
+        [bytes](const PieceWriter& write) -> Expected<void> {
+            write(bytes);
+            return {};
+        },
+        mode, sync, filled);
+}
+
+Expected<void> BeneathRoot::replaceFileFilled(int folder, const QString& name,
+                                              const std::function<Expected<void>(const PieceWriter&)>& fill, mode_t mode,
+                                              bool sync, bool& filled)
 {
     const QByteArray leaf = QFile::encodeName(name);
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -826,8 +853,19 @@ Expected<void> BeneathRoot::replaceFileIn(int folder, const QString& name, QByte
             ::unlinkat(folder, temporary.constData(), 0);
             return unexpected(systemReason(error));
         };
-        if (const int error = kx::writeFully(fd.get(), bytes); error != 0)
-            return discard(error);
+        // The first failed piece's reason; the pieces after it are not written.
+        int writeError = 0;
+        auto given = fill([&](QByteArrayView piece) {
+            if (writeError == 0)
+                writeError = kx::writeFully(fd.get(), piece);
+        });
+        if (!given) {
+            ::unlinkat(folder, temporary.constData(), 0);
+            filled = false;
+            return given;
+        }
+        if (writeError != 0)
+            return discard(writeError);
         if (::fchmod(fd.get(), mode & kKeptModeBits) != 0 || (sync && ::fsync(fd.get()) != 0))
             return discard(errno);
         if (::renameat(folder, temporary.constData(), folder, leaf.constData()) != 0)

@@ -32,6 +32,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kx {
@@ -171,9 +172,21 @@ public:
     // `folder`, with `mode` as given; the reason alone on failure.
     static Expected<void> replaceFileIn(int folder, const QString& name, QByteArrayView bytes, mode_t mode = 0644,
                                         bool sync = true);
+    // The same as replaceFile(), the bytes given piece by piece: `fill` gets
+    // a writer that adds a piece to the new file, and the new file takes the
+    // name's place only when `fill` succeeds and every piece was written; it
+    // is removed otherwise. A failure of `fill` is returned as it is.
+    using PieceWriter = std::function<void(QByteArrayView piece)>;
+    Expected<void> replaceFileWith(const QString& name, const std::function<Expected<void>(const PieceWriter&)>& fill,
+                                   mode_t mode = 0644, bool sync = true);
 
 private:
     Expected<std::unique_ptr<QFile>> openExisting(const QString& name, bool reading);
+    // replaceFileIn() with its bytes from `fill`; `filled` false when the
+    // failure is fill's own.
+    static Expected<void> replaceFileFilled(int folder, const QString& name,
+                                            const std::function<Expected<void>(const PieceWriter&)>& fill, mode_t mode,
+                                            bool sync, bool& filled);
     BeneathRoot(int descriptor, QString path) : m_descriptor(descriptor), m_path(std::move(path)) {}
 
     int m_descriptor = -1;

@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -122,10 +124,10 @@ public:
 
     // Decides every candidate and gives the sealed ones in the keys' order;
     // the first problem in walk order fails the seal.
-    Expected<std::vector<const Candidate*>, SealFailure> finish()
+    Expected<std::vector<Candidate*>, SealFailure> finish()
     {
         m_deciding.finish();
-        std::vector<const Candidate*> sealed;
+        std::vector<Candidate*> sealed;
         sealed.reserve(m_candidates.size());
         for (std::vector<Candidate>& chunk : m_candidates.chunks)
             for (Candidate& candidate : chunk) {
@@ -161,7 +163,7 @@ public:
 
     // The sealed candidates, sorted, into the seal's maps: each entry goes
     // in at a map's end, without a search, the two maps filled side by side.
-    void fill(const std::vector<const Candidate*>& sealed)
+    void fill(const std::vector<Candidate*>& sealed)
     {
         const auto fill = [&](qsizetype map) {
             for (const Candidate* candidate : sealed) {
@@ -182,32 +184,33 @@ public:
     // The seal's text straight from the sorted candidates, the same bytes as
     // the seal's maps make: a big bundle's maps would take as much memory
     // again as its candidates. Nothing when the text is not written straight.
-    std::optional<QByteArray> text(const std::vector<const Candidate*>& sealed) const
+    std::optional<QByteArray> text(const std::vector<Candidate*>& sealed) const
     {
-        std::vector<const Candidate*> sealed1;
-        for (const Candidate* candidate : sealed)
-            if (candidate->sealed1)
-                sealed1.push_back(candidate);
-        const detail::SealList files{qsizetype(sealed1.size()), [&](qsizetype i, CodeResourceEntry& scratch) -> detail::SealList::Item {
-                                         const Candidate& candidate = *sealed1[size_t(i)];
-                                         scratch = candidate.entry1();
-                                         return {candidate.path, scratch};
-                                     }};
-        const detail::SealList files2{qsizetype(sealed.size()), [&](qsizetype i, CodeResourceEntry& scratch) -> detail::SealList::Item {
-                                          const Candidate& candidate = *sealed[size_t(i)];
-                                          if (candidate.other)
-                                              return {candidate.path, *candidate.other};
-                                          scratch = candidate.entry();
-                                          return {candidate.path, scratch};
-                                      }};
-        return detail::writePlainSeal(m_seal.rules, m_seal.rules2, m_seal.hasFiles2, files, files2);
+        std::vector<const Candidate*> sealed1 = version1(sealed);
+        return detail::writePlainSeal(m_seal.rules, m_seal.rules2, m_seal.hasFiles2, list1(sealed1), list2(sealed));
+    }
+
+    // The same text given to `sink` a piece at a time, each candidate let go
+    // once the version-2 list, the last to read it, is written: neither the
+    // whole text nor, at its end, the candidates are held. False, with every
+    // candidate still there, when the text is not written straight.
+    bool write(const std::vector<Candidate*>& sealed, const detail::SealSink& sink)
+    {
+        std::vector<const Candidate*> sealed1 = version1(sealed);
+        m_candidates.countSealed(sealed);
+        detail::SealList files2 = list2(sealed);
+        files2.written = [&](qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i)
+                m_candidates.release(*sealed[size_t(i)]);
+        };
+        return detail::writePlainSeal(m_seal.rules, m_seal.rules2, m_seal.hasFiles2, list1(sealed1), files2, sink);
     }
 
 private:
     struct Candidate {
         enum class Kind { File, Link, NestedBundle };
-        Candidate(QString filePath, QString path, Kind kind)
-            : source(new Source{std::move(filePath), {}, {}}), path(std::move(path)), kind(kind)
+        Candidate(QString filePath, QString path, Kind kind, std::uint32_t chunk)
+            : source(new Source{std::move(filePath), {}, {}}), path(std::move(path)), kind(kind), chunk(chunk)
         {
         }
         // Where it is read from, until it is decided: a candidate of every
@@ -220,6 +223,7 @@ private:
         std::unique_ptr<Source> source;
         QString path;   // relative, the seal's key
         Kind kind = Kind::File;
+        std::uint32_t chunk = 0;   // where it is kept among the candidates
         // What deciding it found: nothing sealed (omitted), an entry, a
         // failure. A file's entries are its hashes and whether they are
         // optional, kept inline: a candidate of every file of a big bundle
@@ -262,6 +266,36 @@ private:
     };
 
     static constexpr std::size_t kSplitFrom = 512;
+
+    // The sealed candidates of the version-1 list, in the keys' order.
+    static std::vector<const Candidate*> version1(const std::vector<Candidate*>& sealed)
+    {
+        std::vector<const Candidate*> sealed1;
+        for (const Candidate* candidate : sealed)
+            if (candidate->sealed1)
+                sealed1.push_back(candidate);
+        return sealed1;
+    }
+
+    // The two lists as the writer reads them.
+    static detail::SealList list1(const std::vector<const Candidate*>& sealed1)
+    {
+        return {qsizetype(sealed1.size()), [&sealed1](qsizetype i, CodeResourceEntry& scratch) -> detail::SealList::Item {
+                    const Candidate& candidate = *sealed1[size_t(i)];
+                    scratch = candidate.entry1();
+                    return {candidate.path, scratch};
+                }, {}};
+    }
+    static detail::SealList list2(const std::vector<Candidate*>& sealed)
+    {
+        return {qsizetype(sealed.size()), [&sealed](qsizetype i, CodeResourceEntry& scratch) -> detail::SealList::Item {
+                    const Candidate& candidate = *sealed[size_t(i)];
+                    if (candidate.other)
+                        return {candidate.path, *candidate.other};
+                    scratch = candidate.entry();
+                    return {candidate.path, scratch};
+                }, {}};
+    }
 
     bool excluded(const QString& path) const
     {
@@ -338,6 +372,8 @@ private:
         static constexpr std::size_t kChunk = 256;
         std::vector<std::vector<Candidate>> chunks;
         std::size_t count = 0;
+        // For each chunk, its sealed candidates not yet let go.
+        std::unique_ptr<std::atomic<std::uint32_t>[]> left;
         std::size_t size() const { return count; }
         template <typename... Args>
         Candidate& add(Args&&... args)
@@ -348,7 +384,25 @@ private:
                 chunks.back().reserve(room);
             }
             ++count;
-            return chunks.back().emplace_back(std::forward<Args>(args)...);
+            return chunks.back().emplace_back(std::forward<Args>(args)..., std::uint32_t(chunks.size() - 1));
+        }
+        void countSealed(const std::vector<Candidate*>& sealed)
+        {
+            left = std::make_unique<std::atomic<std::uint32_t>[]>(chunks.size());
+            for (const Candidate* candidate : sealed)
+                ++left[candidate->chunk];
+        }
+        // A sealed candidate read for the last time: its path and entry go at
+        // once, and its chunk with the last of the chunk's sealed candidates
+        // (the others, not sealed, are read no more after the walk). Any
+        // thread; no two let the same candidate go.
+        void release(Candidate& candidate)
+        {
+            candidate.path = QString();
+            candidate.other.reset();
+            const std::uint32_t chunk = candidate.chunk;
+            if (left[chunk].fetch_sub(1) == 1)
+                std::vector<Candidate>().swap(chunks[chunk]);
         }
     };
     Candidates m_candidates;   // grows at its end only
@@ -366,7 +420,12 @@ Expected<Result, SealFailure> walkedSeal(const BundleLayout& layout, Take take)
     auto sealed = walk.finish();
     if (!sealed)
         return Unexpected(sealed.error());
-    return take(walk, seal, *sealed);
+    if constexpr (std::is_void_v<Result>) {
+        take(walk, seal, *sealed);
+        return {};
+    } else {
+        return take(walk, seal, *sealed);
+    }
 }
 
 } // namespace
@@ -376,6 +435,16 @@ Expected<CodeResources, SealFailure> BundleSealer::seal(const BundleLayout& layo
     return walkedSeal<CodeResources>(layout, [](Walk& walk, CodeResources& seal, const auto& sealed) {
         walk.fill(sealed);
         return std::move(seal);
+    });
+}
+
+Expected<void, SealFailure> BundleSealer::writeSealText(const BundleLayout& layout, const TextSink& sink)
+{
+    return walkedSeal<void>(layout, [&](Walk& walk, CodeResources& seal, const auto& sealed) {
+        if (walk.write(sealed, sink))
+            return;
+        walk.fill(sealed);
+        sink(seal.serializedByObjects());
     });
 }
 

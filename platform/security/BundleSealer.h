@@ -13,6 +13,8 @@
 #include "platform/security/BundleLayout.h"
 #include "platform/security/CodeResources.h"
 
+#include <functional>
+
 namespace kx::codesign {
 
 struct SealFailure {
@@ -26,6 +28,12 @@ public:
     // The same seal's text, the bytes seal()->serialize() gives, written
     // straight from the sealed items without the seal's maps of entries.
     static Expected<QByteArray, SealFailure> sealText(const BundleLayout& layout);
+    // The same text given to `sink` a piece at a time as it is made, in
+    // order: no more of it held than a few thousand entries' worth, and the
+    // sealed items let go as their last list is written, so a big bundle's
+    // seal never holds its whole text beside its items.
+    using TextSink = std::function<void(QByteArrayView piece)>;
+    static Expected<void, SealFailure> writeSealText(const BundleLayout& layout, const TextSink& sink);
 };
 
 } // namespace kx::codesign

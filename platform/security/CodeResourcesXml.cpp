@@ -39,8 +39,8 @@ bool carriedAsIs(const QString& text)
 // Whether the XML serialize() writes straight carries a seal back as it is:
 // not so for a string the XML might not carry back unchanged, a rule written
 // twice, or a pattern or an entry the reader refuses. Such a seal is written
-// through the property list's objects instead. The entries are judged where
-// they are written, part by part.
+// through the property list's objects instead. The entries are judged
+// before any is written, part by part.
 bool plainRules(const QList<CodeResourceRule>& rules)
 {
     const QList<CodeResourceRule> sorted = sortedRules(rules);
@@ -93,7 +93,8 @@ public:
             return SealList{qsizetype(at[which].size()), [&at, which](qsizetype i, CodeResourceEntry&) -> SealList::Item {
                                 const At& it = at[which][size_t(i)];
                                 return {it.key(), it.value()};
-                            }};
+                            },
+                            {}};
         };
         return write(seal.rules, seal.rules2, seal.hasFiles2, list(0), list(1));
     }
@@ -101,8 +102,22 @@ public:
     std::optional<QByteArray> write(const QList<CodeResourceRule>& sealRules, const QList<CodeResourceRule>& sealRules2, bool hasFiles2,
                                     const SealList& files1, const SealList& files2)
     {
-        if (!plainRules(sealRules) || (hasFiles2 && !plainRules(sealRules2)))
+        if (!write(sealRules, sealRules2, hasFiles2, files1, files2, nullptr))
             return std::nullopt;
+        return std::move(m_out);
+    }
+
+    // The same text given to `sink` piece by piece when there is one, the
+    // whole of it kept otherwise; false, and nothing given, when not plain.
+    bool write(const QList<CodeResourceRule>& sealRules, const QList<CodeResourceRule>& sealRules2, bool hasFiles2,
+               const SealList& files1, const SealList& files2, const SealSink* sink)
+    {
+        // Every entry is judged before any is written, so that a seal the
+        // writer cannot carry is known while its lists are all there: the
+        // caller may let its entries go as they are written.
+        if (!plainRules(sealRules) || (hasFiles2 && !plainRules(sealRules2)) || !plainEntries(files1, true)
+            || (hasFiles2 && !plainEntries(files2, false)))
+            return false;
         // The entries of both lists are written in parts, a wave of parts at
         // once, and each wave's parts joined in the lists' order before the
         // next is written: the same bytes however many threads wrote them,
@@ -111,7 +126,7 @@ public:
         const auto cut = [&](bool version1) {
             const qsizetype count = version1 ? files1.count : hasFiles2 ? files2.count : 0;
             for (qsizetype from = 0; from < count; from += kPart)
-                parts.push_back({version1, from, std::min(count, from + kPart), {}, true, false});
+                parts.push_back({version1, from, std::min(count, from + kPart), {}, false});
         };
         cut(true);
         const std::size_t firstList2 = parts.size();
@@ -120,12 +135,19 @@ public:
         // A small seal (a framework's, mostly) is written in less time than a thread takes to start.
         const bool atOnce = files1.count + (hasFiles2 ? files2.count : 0) > kPart;
         constexpr std::size_t kWave = 16;
+        // What is written so far, to the sink when there is one.
+        const auto pass = [&] {
+            if (sink && !m_out.isEmpty()) {
+                (*sink)(m_out);
+                m_out.resize(0);
+            }
+        };
         // The parts of one list, from `from` to `to`, in waves.
         const auto list = [&](std::size_t from, std::size_t to) {
             indent(1);
             if (from == to) {
                 m_out += "<dict/>\n";
-                return true;
+                return;
             }
             m_out += "<dict>\n";
             for (std::size_t wave = from; wave < to; wave += kWave) {
@@ -136,15 +158,17 @@ public:
                     for (std::size_t i = wave; i < end; ++i)
                         write(i);
                 }
+                pass();
                 for (std::size_t i = wave; i < end; ++i) {
-                    if (!parts[i].plain)
-                        return false;
-                    m_out += std::exchange(parts[i].out, QByteArray());
+                    if (sink)
+                        (*sink)(parts[i].out);
+                    else
+                        m_out += parts[i].out;
+                    parts[i].out = QByteArray();
                 }
             }
             indent(1);
             m_out += "</dict>\n";
-            return true;
         };
         m_out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                 "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
@@ -154,14 +178,13 @@ public:
         // each list takes an entry (a version-2 entry is the longer), with a
         // margin: grown a step at a time, a big text would be copied whole
         // into room twice its size, and room not written takes no memory.
-        if (parts.size() > 1) {
+        // Text given to a sink takes no room beyond a wave's.
+        if (!sink && parts.size() > 1) {
             qsizetype room = 4096 + m_out.size();
             for (const std::size_t first : {std::size_t(0), firstList2}) {
                 if (first >= parts.size() || (first == 0 && firstList2 == 0))
                     continue;
                 write(first);
-                if (!parts[first].plain)
-                    return std::nullopt;
                 const qsizetype entries = parts[first].to - parts[first].from;
                 const qsizetype count = parts[first].version1 ? files1.count : files2.count;
                 room += parts[first].out.size() / entries * count * 5 / 4;
@@ -169,12 +192,10 @@ public:
             m_out.reserve(room);
         }
         text(1, "key", QStringLiteral("files"));
-        if (!list(0, firstList2))
-            return std::nullopt;
+        list(0, firstList2);
         if (hasFiles2) {
             text(1, "key", QStringLiteral("files2"));
-            if (!list(firstList2, parts.size()))
-                return std::nullopt;
+            list(firstList2, parts.size());
         }
         text(1, "key", QStringLiteral("rules"));
         rules(sealRules);
@@ -183,7 +204,8 @@ public:
             rules(sealRules2);
         }
         m_out += "</dict>\n</plist>\n";
-        return std::move(m_out);
+        pass();
+        return true;
     }
 
 private:
@@ -194,12 +216,33 @@ private:
         bool version1 = false;
         qsizetype from = 0, to = 0;
         QByteArray out;
-        bool plain = true;
         bool written = false;
     };
 
-    // The part's entries as text, once; a part with an entry the plain
-    // writer cannot write is marked so and left.
+    // Whether every entry of the list is plain, judged a part at a time on
+    // several threads for a big list.
+    static bool plainEntries(const SealList& list, bool version1)
+    {
+        const qsizetype count = (list.count + kPart - 1) / kPart;
+        std::vector<char> plain(std::size_t(count), 1);
+        const auto judge = [&](qsizetype part) {
+            CodeResourceEntry scratch;
+            for (qsizetype i = part * kPart; i < std::min(list.count, (part + 1) * kPart); ++i) {
+                const SealList::Item item = list.at(i, scratch);
+                if (!plainEntry(item.path, item.entry, version1)) {
+                    plain[std::size_t(part)] = 0;
+                    return;
+                }
+            }
+        };
+        if (count > 1)
+            forEachAtOnce(count, judge);
+        else if (count == 1)
+            judge(0);
+        return std::find(plain.cbegin(), plain.cend(), 0) == plain.cend();
+    }
+
+    // The part's entries as text, once; then the list is told they are written.
     static void writePart(Part& part, const SealList& list)
     {
         if (std::exchange(part.written, true))
@@ -209,14 +252,12 @@ private:
         CodeResourceEntry scratch;
         for (qsizetype i = part.from; i < part.to; ++i) {
             const SealList::Item item = list.at(i, scratch);
-            if (!plainEntry(item.path, item.entry, part.version1)) {
-                part.plain = false;
-                return;
-            }
             writer.text(2, "key", item.path);
             writer.entry(2, item.entry, part.version1);
         }
         part.out = std::move(writer.m_out);
+        if (list.written)
+            list.written(part.from, part.to);
     }
 
     void indent(int depth) { m_out.append(depth, '\t'); }
@@ -892,6 +933,12 @@ std::optional<QByteArray> writePlainSeal(const QList<CodeResourceRule>& rules, c
                                          const SealList& files, const SealList& files2)
 {
     return SealXml().write(rules, rules2, hasFiles2, files, files2);
+}
+
+bool writePlainSeal(const QList<CodeResourceRule>& rules, const QList<CodeResourceRule>& rules2, bool hasFiles2, const SealList& files,
+                    const SealList& files2, const SealSink& sink)
+{
+    return SealXml().write(rules, rules2, hasFiles2, files, files2, &sink);
 }
 
 std::optional<CodeResources> readPlainSeal(QByteArrayView bytes, bool keepVersion1)

@@ -29,11 +29,21 @@ struct SealList {
     };
     qsizetype count = 0;
     std::function<Item(qsizetype i, CodeResourceEntry& scratch)> at;
+    // Told, on the thread that wrote them, that the entries from `from` up
+    // to `to` are written and are not read again, when given.
+    std::function<void(qsizetype from, qsizetype to)> written;
 };
 // The same XML as writePlainSeal(seal) for a seal of these rules and lists,
 // written without a map of its entries; nothing when it is not plain.
 std::optional<QByteArray> writePlainSeal(const QList<CodeResourceRule>& rules, const QList<CodeResourceRule>& rules2, bool hasFiles2,
                                          const SealList& files, const SealList& files2);
+// The same text given to `sink` a piece at a time, in order, no more of it
+// held than a wave of parts; every entry is judged plain before the first
+// piece is given, so on false (not plain) nothing was given and the lists'
+// entries were only read, none of them reported written.
+using SealSink = std::function<void(QByteArrayView piece)>;
+bool writePlainSeal(const QList<CodeResourceRule>& rules, const QList<CodeResourceRule>& rules2, bool hasFiles2, const SealList& files,
+                    const SealList& files2, const SealSink& sink);
 // The seal, or nothing for any text but the straight writer's layout.
 // With `keepVersion1` false, a seal with a version-2 list comes without its
 // version-1 list's entries (read all the same, and let go as they are read).

@@ -6,6 +6,7 @@
 #include "platform/core/FileDescriptor.h"
 #include "platform/core/ReadingOpen.h"
 #include "platform/core/WriteFully.h"
+#include "platform/core/Workers.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 #include "platform/security/BundleSealer.h"
@@ -19,6 +20,7 @@
 #include "platform/security/Trust.h"
 #include "platform/security/UniversalBinary.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QMutex>
 #include <QFile>
@@ -32,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -167,6 +170,7 @@ struct CodeSigner::AuthorityCache {
 struct CodeSigner::Item {
     QByteArray identifier;
     QHash<std::uint32_t, QByteArray> externalFiles;
+    QHash<std::uint32_t, QByteArray> externalDigests;   // SHA-256 of files bound but not held (the seal)
     bool bindEmbeddedInfoPlist = false;
 };
 
@@ -437,6 +441,7 @@ Expected<QByteArray, SigningFailure> CodeSigner::signMachOBytes(const QByteArray
         SignatureParameters& p = prepared->bound();
         p.externalFiles = item.externalFiles;
         p.externalSha256 = externalSha256;
+        p.externalDigests = item.externalDigests;
         if (item.bindEmbeddedInfoPlist && layout->embeddedInfoPlist)
             p.externalFiles.insert(1, *layout->embeddedInfoPlist);
         if (layout->text) {
@@ -562,31 +567,97 @@ Expected<SigningResult, SigningFailure> CodeSigner::signBundle(const QString& pa
     if (replacing && !m_settings.force && !existing->isLinkerSigned())
         return Unexpected(failure(QLatin1String(kAlreadySigned)));
 
-    auto sealText = BundleSealer::sealText(*layout);
-    if (!sealText)
-        return Unexpected(failure(sealText.error().message, sealText.error().subcomponent));
-    const QByteArray sealBytes = std::move(*sealText);
-
     Item item;
     QString implicit = layout->identifier();
     if (implicit.isEmpty())
         implicit = withoutExtension(QFileInfo(layout->path).fileName());
     item.identifier = chosenIdentifier(m_settings, implicit).toUtf8();
     item.externalFiles.insert(1, layout->infoPlistBytes);
-    item.externalFiles.insert(3, sealBytes);
 
+    // The seal is written to its new file as it is made and hashed as it
+    // goes, and the executable signed with that hash before the file takes
+    // the seal's place: a big bundle's seal runs to tens of megabytes, and
+    // neither its text nor its items are held while the executable is
+    // signed. A seal whose folder is reached through a link inside the bundle
+    // could stand among the files it seals, so it is made whole first.
     QString machO;
-    auto signedBytes = signMachOFileBytes(layout->executablePath, item, machO);
-    if (!signedBytes)
-        return Unexpected(signedBytes.error());
+    QByteArray signedExecutable;
+    std::optional<SigningFailure> failed;
+    const auto signExecutable = [&]() -> bool {
+        auto signedBytes = signMachOFileBytes(layout->executablePath, item, machO);
+        if (!signedBytes) {
+            failed = signedBytes.error();
+            return false;
+        }
+        signedExecutable = std::move(*signedBytes);
+        return true;
+    };
+    // An application's nested code is signed before it, on many threads
+    // whose freed room the allocator keeps: given back before the walk
+    // takes room for an item of every file, so the two do not add up.
+    if (layout->isApplication)
+        kx::releaseFreedMemory();
+    const QString sealFolder = QFileInfo(*sealName).path();
+    auto baseName = nameInBundle(layout->base, true);
+    if (!baseName)
+        return Unexpected(baseName.error());
+    const QString walkedSealFolder = *baseName == QLatin1String(".") ? QStringLiteral("_CodeSignature")
+                                                                      : *baseName + QStringLiteral("/_CodeSignature");
+    if (sealFolder != walkedSealFolder) {
+        auto sealText = BundleSealer::sealText(*layout);
+        if (!sealText)
+            return Unexpected(failure(sealText.error().message, sealText.error().subcomponent));
+        const QByteArray sealBytes = std::move(*sealText);
+        item.externalFiles.insert(3, sealBytes);
+        if (!signExecutable())
+            return Unexpected(std::move(*failed));
+        if (!m_settings.dryRun) {
+            if (root->kindOf(sealFolder) != BeneathRoot::Kind::Folder && !root->makeFolder(sealFolder))
+                return Unexpected(failure(QStringLiteral("the signature folder cannot be made")));
+            auto sealed = root->replaceFile(*sealName, sealBytes, 0644, !syncDeferred());
+            if (!sealed)
+                return Unexpected(failure(sealed.error()));
+        }
+    } else {
+        const auto sealAndSign = [&](const BeneathRoot::PieceWriter* write) -> Expected<void> {
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            auto sealed = BundleSealer::writeSealText(*layout, [&](QByteArrayView piece) {
+                hash.addData(piece);
+                if (write)
+                    (*write)(piece);
+            });
+            if (!sealed) {
+                failed = failure(sealed.error().message, sealed.error().subcomponent);
+                return unexpected(failed->message);
+            }
+            item.externalDigests.insert(3, hash.result());
+            if (!signExecutable())
+                return unexpected(failed->message);
+            return {};
+        };
+        if (m_settings.dryRun) {
+            if (!sealAndSign(nullptr))
+                return Unexpected(std::move(*failed));
+        } else {
+            // A folder made for the seal goes again when nothing is signed.
+            std::optional<BeneathRoot::Identity> madeFolder;
+            if (root->kindOf(sealFolder) != BeneathRoot::Kind::Folder) {
+                if (!root->makeFolder(sealFolder))
+                    return Unexpected(failure(QStringLiteral("the signature folder cannot be made")));
+                if (auto identity = root->identityOf(sealFolder))
+                    madeFolder = *identity;
+            }
+            auto sealed = root->replaceFileWith(
+                *sealName, [&](const BeneathRoot::PieceWriter& write) { return sealAndSign(&write); }, 0644, !syncDeferred());
+            if (!sealed) {
+                if (madeFolder)
+                    (void)root->removeFolderIfItIs(sealFolder, *madeFolder);
+                return Unexpected(failed ? std::move(*failed) : failure(sealed.error()));
+            }
+        }
+    }
     if (!m_settings.dryRun) {
-        const QString sealFolder = QFileInfo(*sealName).path();
-        if (root->kindOf(sealFolder) != BeneathRoot::Kind::Folder && !root->makeFolder(sealFolder))
-            return Unexpected(failure(QStringLiteral("the signature folder cannot be made")));
-        auto sealed = root->replaceFile(*sealName, sealBytes, 0644, !syncDeferred());
-        if (!sealed)
-            return Unexpected(failure(sealed.error()));
-        auto written = rewrittenBeneath(*root, *executableName, *signedBytes, 0755);
+        auto written = rewrittenBeneath(*root, *executableName, signedExecutable, 0755);
         if (!written)
             return Unexpected(failure(written.error()));
     }

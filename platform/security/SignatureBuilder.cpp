@@ -72,6 +72,8 @@ Expected<SuperBlob> SignatureBuilder::build(const SignatureParameters& p, QByteA
         const bool made = cd.hashType == HashType::Sha256 && known != p.externalSha256.cend() && known->first.isSharedWith(it.value());
         cd.setSpecialSlotHash(it.key(), made ? known->second : digest(cd.hashType, it.value()));
     }
+    for (auto it = p.externalDigests.cbegin(); it != p.externalDigests.cend(); ++it)
+        cd.setSpecialSlotHash(it.key(), it.value());
     for (const SuperBlob::Entry& entry : blob.entries())
         cd.setSpecialSlotHash(entry.slot, digest(cd.hashType, entry.blob));
     cd.trimSpecialSlots();

@@ -34,6 +34,9 @@ struct SignatureParameters {
     // SHA-256 digests of external files the caller has made already, each
     // beside the bytes it is of: used only for those very bytes.
     QHash<std::uint32_t, std::pair<QByteArray, QByteArray>> externalSha256;
+    // SHA-256 digests of external files not held as bytes (a big bundle's
+    // seal, hashed as it was written to its file), bound as those files.
+    QHash<std::uint32_t, QByteArray> externalDigests;
     std::uint8_t pageSizeLog2 = 12;
     std::optional<std::uint64_t> execSegBase;
     std::optional<std::uint64_t> execSegLimit;

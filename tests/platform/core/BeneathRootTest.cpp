@@ -395,6 +395,43 @@ TEST_F(BeneathRootTest, ReplacesAFileOrALinkInOneRename)
               QStringList({"Folder", "Info.plist", "Linked.plist"}));
 }
 
+// A file given piece by piece takes the name's place only when its maker
+// says it is whole; until then, and after a failure, the old file stands and
+// nothing is left beside it.
+TEST_F(BeneathRootTest, ReplacesAFileGivenPieceByPieceOnlyWhenItIsWhole)
+{
+    ASSERT_TRUE(m_root->makeFolder("Seal"));
+    ASSERT_TRUE(m_root->writeFile("Seal/CodeResources", "old", 0640));
+    const auto entries = [&] { return QDir(rootPath() + "/Seal").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    QStringList seenWhileFilling;
+    const auto failed = m_root->replaceFileWith("Seal/CodeResources", [&](const BeneathRoot::PieceWriter& write) -> kx::Expected<void> {
+        write("first ");
+        seenWhileFilling = entries();
+        return kx::unexpected(QStringLiteral("the maker's own reason"));
+    });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "the maker's own reason");
+    EXPECT_EQ(seenWhileFilling.size(), 2);
+    EXPECT_EQ(fileBeneath("Seal/CodeResources"), std::make_pair(QByteArray("old"), 0640u));
+    EXPECT_EQ(entries(), QStringList({"CodeResources"}));
+
+    ASSERT_TRUE(m_root->replaceFileWith("Seal/CodeResources", [](const BeneathRoot::PieceWriter& write) -> kx::Expected<void> {
+        for (const char* piece : {"<dict>", "", "\t<key>files</key>", "</dict>"})
+            write(piece);
+        return {};
+    }));
+    EXPECT_EQ(fileBeneath("Seal/CodeResources"), std::make_pair(QByteArray("<dict>\t<key>files</key></dict>"), 0640u));
+    EXPECT_EQ(entries(), QStringList({"CodeResources"}));
+
+    ASSERT_TRUE(m_root->makeFolder("Seal/Folder"));
+    const auto folder = m_root->replaceFileWith("Seal/Folder", [](const BeneathRoot::PieceWriter&) -> kx::Expected<void> {
+        ADD_FAILURE() << "filled for a folder";
+        return {};
+    });
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error(), "Seal/Folder: a folder stands where the file is");
+}
+
 TEST(BeneathRootNames, RefusesNamesThatCannotLieBeneath)
 {
     EXPECT_EQ(BeneathRoot::refusalOf("a/b/c"), "");

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <functional>
@@ -75,6 +76,14 @@ protected:
         auto now = BundleSealer::seal(*layout);
         auto stored = CodeResources::parse(readBytes(layout->sealPath));
         return now && stored && *now == *stored;
+    }
+
+    // The seal's text as writeSealText() gives it, its pieces joined.
+    static QByteArray pieceByPiece(const BundleLayout& layout)
+    {
+        QByteArray joined;
+        auto written = BundleSealer::writeSealText(layout, [&](QByteArrayView piece) { joined += piece; });
+        return written ? joined : QByteArray("<failed>");
     }
 
     QString m_app;
@@ -342,6 +351,7 @@ TEST_F(BundleSigningTest, SealIsTheSameByteForByteWithOneWorkerOrSeveral)
         auto text = BundleSealer::sealText(*layout);
         ASSERT_TRUE(text) << text.error().message.toStdString();
         EXPECT_EQ(*text, bytes.last()) << workers;
+        EXPECT_EQ(pieceByPiece(*layout), bytes.last()) << workers;
     }
     EXPECT_EQ(bytes[0], bytes[1]);
     EXPECT_EQ(bytes[0], readItem(m_app).sealBytes);
@@ -355,6 +365,61 @@ TEST_F(BundleSigningTest, SealIsTheSameByteForByteWithOneWorkerOrSeveral)
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, seal->serialize());
     EXPECT_TRUE(CodeResources::parse(*text) && *CodeResources::parse(*text) == *seal);
+    EXPECT_EQ(pieceByPiece(*layout), *text);
+}
+
+// The seal is written to its new file while the bundle is walked: a seal
+// folder that a link inside the bundle puts among the sealed files must not
+// see that new file sealed.
+TEST_F(BundleSigningTest, ASealFolderLinkedIntoTheSealedFilesNeverSealsTheSealBeingWritten)
+{
+    ASSERT_TRUE(QDir().mkpath(m_app + "/Contents/Resources/Signature"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("Resources/Signature"), m_app + "/Contents/_CodeSignature"));
+    signInsideOut();
+    const QStringList stored = QDir(m_app + "/Contents/Resources/Signature").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(stored, QStringList({"CodeResources"}));
+    auto seal = CodeResources::parse(readBytes(m_app + "/Contents/Resources/Signature/CodeResources"));
+    ASSERT_TRUE(seal);
+    EXPECT_TRUE(seal->files2.contains("Resources/Sample.icns"));
+    for (const QString& key : seal->files2.keys())
+        EXPECT_FALSE(key.startsWith(QStringLiteral("Resources/Signature"))) << key.toStdString();
+}
+
+// The executable is signed after the seal's new file is written: when its
+// signing fails, the bundle is left as it was, no seal, no new file beside
+// one and no signature folder made for it.
+TEST_F(BundleSigningTest, AFailedSigningOfTheExecutableLeavesNoSealOrFolderBehind)
+{
+    const auto tree = [&] {
+        QStringList items;
+        QDirIterator it(m_app, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            items.append(it.filePath().mid(m_app.size() + 1) + " " + QString::number(it.fileInfo().size()));
+        }
+        items.sort();
+        return items;
+    };
+    for (const bool signedBefore : {false, true}) {
+        SCOPED_TRACE(signedBefore ? "signed before" : "never signed");
+        QDir(m_app).removeRecursively();
+        copyTree(kxtest::fixture("bundle/Sample.app"), m_app);
+        for (const QString& nested : kNested)
+            ASSERT_TRUE(sign(nested));
+        if (signedBefore) {
+            ASSERT_TRUE(sign({}));
+        }
+        const QStringList before = tree();
+        const QByteArray sealBefore = signedBefore ? readBytes(m_app + "/Contents/_CodeSignature/CodeResources") : QByteArray();
+        CodeSigningSettings settings = adhoc();
+        settings.entitlements = QByteArray("not a property list");
+        auto result = CodeSigner(settings).sign(m_app);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(tree(), before);
+        if (signedBefore) {
+            EXPECT_EQ(readBytes(m_app + "/Contents/_CodeSignature/CodeResources"), sealBefore);
+        }
+    }
 }
 
 // Of several problems in different subtrees the seal names the one a walk
@@ -407,6 +472,12 @@ TEST_F(BundleSigningTest, FirstProblemInWalkOrderFailsTheSealWithOneWorkerOrSeve
             ASSERT_FALSE(text) << c.name << " " << workers;
             EXPECT_EQ(text.error().message, c.message) << c.name << " " << workers;
             EXPECT_EQ(text.error().subcomponent, seal.error().subcomponent) << c.name << " " << workers;
+            qsizetype pieces = 0;
+            auto written = BundleSealer::writeSealText(*layout, [&](QByteArrayView) { ++pieces; });
+            ASSERT_FALSE(written) << c.name << " " << workers;
+            EXPECT_EQ(written.error().message, c.message) << c.name << " " << workers;
+            EXPECT_EQ(written.error().subcomponent, seal.error().subcomponent) << c.name << " " << workers;
+            EXPECT_EQ(pieces, 0) << c.name << " " << workers;
         }
     }
 }

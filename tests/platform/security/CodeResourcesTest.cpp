@@ -6,6 +6,7 @@
 #include "platform/security/CodeResourcesXml.h"
 #include "platform/core/Workers.h"
 #include "platform/security/CodeSignatureDigest.h"
+#include "platform/security/CodeResourcesXml.h"
 
 #include "tests/support/Plistlib.h"
 
@@ -14,6 +15,11 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -222,12 +228,8 @@ TEST(CodeResources, WritingStraightAndReadingTheBytesJustWrittenChangeNothing)
     }
 }
 
-// A big seal is written in parts on several threads, in waves of parts
-// (each list here takes more than one): an entry the XML would not carry
-// back, in any part of either list, still sends the whole seal through the
-// property list's objects, and the bytes do not depend on how many threads
-// wrote them.
-TEST(CodeResources, ABigSealIsWrittenStraightOnlyWhenEveryPartIsPlain)
+// The sample seal with 9000 more files in each list: more than one wave of parts.
+CodeResources bigSeal()
 {
     CodeResources big = sampleSeal();
     for (int i = 0; i < 9000; ++i) {
@@ -239,9 +241,26 @@ TEST(CodeResources, ABigSealIsWrittenStraightOnlyWhenEveryPartIsPlain)
         entry.hash2 = sha256(path.toUtf8());
         big.files2.insert(path, entry);
     }
+    return big;
+}
+
+CodeResourceEntry latePlainEntry()
+{
     CodeResourceEntry plain;
     plain.hash = sha1("late");
     plain.hash2 = sha256("late");
+    return plain;
+}
+
+// A big seal is written in parts on several threads, in waves of parts
+// (each list here takes more than one): an entry the XML would not carry
+// back, in any part of either list, still sends the whole seal through the
+// property list's objects, and the bytes do not depend on how many threads
+// wrote them.
+TEST(CodeResources, ABigSealIsWrittenStraightOnlyWhenEveryPartIsPlain)
+{
+    const CodeResources big = bigSeal();
+    const CodeResourceEntry plain = latePlainEntry();
     CodeResourceEntry noHash;
     noHash.optional = true;
     const auto with = [&](bool first, bool second, const QString& path, const CodeResourceEntry& entry) {
@@ -280,6 +299,82 @@ TEST(CodeResources, ABigSealIsWrittenStraightOnlyWhenEveryPartIsPlain)
     const auto back = CodeResources::parse(big.serialize());
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, big);
+}
+
+// The seal given to a sink piece by piece is the text written whole, in
+// pieces of a part's entries, not the whole; every entry is judged before
+// the first piece, so a seal not plain gives nothing and reports no entry
+// written; each version-2 entry is reported written once and never read
+// after that, so its owner may let it go.
+TEST(CodeResources, ASealGivenPieceByPieceIsTheWholeTextAndReportsEachEntryWrittenOnce)
+{
+    const CodeResources big = bigSeal();
+    const CodeResourceEntry plain = latePlainEntry();
+    const auto with = [&](bool first, bool second, const QString& path) {
+        CodeResources seal = big;
+        if (first)
+            seal.files.insert(path, plain);
+        if (second)
+            seal.files2.insert(path, plain);
+        return seal;
+    };
+    const struct {
+        const char* name;
+        CodeResources seal;
+        bool plain;
+    } cases[] = {
+        {"plain", big, true},
+        {"carriage return late in the second list", with(false, true, QStringLiteral("Resources/6/z\rlate")), false},
+        {"blank at the end late in the first list", with(true, false, QStringLiteral("Resources/6/zz ")), false},
+    };
+    for (const auto& c : cases) {
+        for (const unsigned workers : {1u, 6u}) {
+            SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
+            const kx::WorkerCountForTests count(workers);
+            using At = QMap<QString, CodeResourceEntry>::const_iterator;
+            std::vector<At> at[2];
+            for (int which = 0; which < 2; ++which) {
+                const auto& files = which == 0 ? c.seal.files : c.seal.files2;
+                for (auto it = files.cbegin(); it != files.cend(); ++it)
+                    at[which].push_back(it);
+            }
+            std::vector<std::atomic<int>> reported(at[1].size());
+            std::atomic<int> readAfterReport{0};
+            const auto list = [&](int which) {
+                return detail::SealList{qsizetype(at[which].size()),
+                                        [&, which](qsizetype i, CodeResourceEntry&) -> detail::SealList::Item {
+                                            if (which == 1 && reported[size_t(i)].load() != 0)
+                                                ++readAfterReport;
+                                            return {at[which][size_t(i)].key(), at[which][size_t(i)].value()};
+                                        },
+                                        {}};
+            };
+            detail::SealList files2 = list(1);
+            files2.written = [&](qsizetype from, qsizetype to) {
+                for (qsizetype i = from; i < to; ++i)
+                    ++reported[size_t(i)];
+            };
+            QByteArray joined;
+            qsizetype pieces = 0;
+            qsizetype largest = 0;
+            const bool written = detail::writePlainSeal(c.seal.rules, c.seal.rules2, true, list(0), files2, [&](QByteArrayView piece) {
+                joined += piece;
+                ++pieces;
+                largest = std::max(largest, piece.size());
+            });
+            EXPECT_EQ(written, c.plain);
+            EXPECT_EQ(readAfterReport.load(), 0);
+            const int expectedReports = c.plain ? 1 : 0;
+            EXPECT_TRUE(std::all_of(reported.begin(), reported.end(), [&](const std::atomic<int>& n) { return n.load() == expectedReports; }));
+            if (!c.plain) {
+                EXPECT_EQ(pieces, 0);
+                continue;
+            }
+            const QByteArray whole = c.seal.serializedByObjects();
+            EXPECT_EQ(joined, whole);
+            EXPECT_LT(largest, whole.size() / 10);
+        }
+    }
 }
 
 // The bytes serialize() writes are read straight, without the property
