@@ -52,11 +52,9 @@ QString grouped(qint64 number)
 // the status read that tells a link also tells its mode, so that chmod does
 // not read each item's status again only to leave it as it is.
 //
-// What is learnt of each item is learnt for all the items of a mode at once
-// (an empty path is passed over), and told page by page afterwards: nothing
-// the reset does changes a link or another item's place, and a folder is
-// then walked down to once for the mode, not once for each page it has
-// items in.
+// What is learnt of each item is learnt for all the items of a page at once
+// (an empty path is passed over), and told afterwards: a page's items sit
+// mostly in a few folders, and each is walked down to once for the page.
 struct Looked {
     enum Kind : char { kChange, kLink, kHasMode, kNone };
     std::vector<char> kinds;
@@ -207,33 +205,70 @@ QString PermissionReset::chmodText(const QString& mode, const QStringList& paths
     return kChmod + QLatin1Char(' ') + mode + QLatin1Char(' ') + escaped.join(QLatin1Char(' '));
 }
 
+namespace {
+
+// The rows of one mode in the order of their ids, read a page at a time as
+// the reset reaches them: only one page's paths are held, whatever the size
+// of the bundle. Each row's path is empty for a row without a name: it still
+// takes its place in its page.
+class RowsOfMode {
+public:
+    RowsOfMode(halvaneProcessor& hv, const QString& mode)
+        : m_hv(hv), m_rows(*hv.data, QStringLiteral("SELECT parentPath, name ") + kRowsOfMode + QStringLiteral(" ORDER BY id"))
+    {
+        m_rows.bind(1, mode);
+    }
+
+    // The paths of the next `count` rows (fewer at the end); none when the
+    // read failed.
+    std::optional<QStringList> next(qsizetype count)
+    {
+        QStringList paths;
+        paths.reserve(count);
+        while (paths.size() < count && m_rows.next()) {
+            const QByteArrayView name = m_rows.text(1);
+            QString path;
+            if (!name.isEmpty()) {
+                // Decoded into its own string in one piece: a text of n bytes
+                // of UTF-8 is at most n characters.
+                const QByteArrayView parent = m_rows.text(0);
+                path.resize(m_hv.rootPath.size() + parent.size() + name.size());
+                QChar* end = std::copy(m_hv.rootPath.cbegin(), m_hv.rootPath.cend(), path.data());
+                end = m_decoder.appendToBuffer(m_decoder.appendToBuffer(end, parent), name);
+                path.truncate(end - path.constData());
+            }
+            paths.append(path);
+        }
+        if (paths.size() < count && m_hv.data->hasError())
+            return std::nullopt;
+        return paths;
+    }
+
+private:
+    halvaneProcessor& m_hv;
+    kx::SQLiteStatement m_rows;
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+};
+
+} // namespace
+
 void PermissionReset::permissionsReset2()
 {
-    // The rows of both modes are read in one pass over the table, in the
-    // order of their ids, and each mode's are dealt with a page at a time:
-    // the pages a read per page would give (nothing here changes the rows).
-    // Each row's path is empty for a row without a name: it still takes its
-    // place in its page.
+    // Both modes' rows are counted in one pass over the table, before either
+    // is reset (nothing here changes the rows); each mode's rows are then
+    // read and dealt with a page at a time: the pages a read per page would
+    // give.
     const QString modes[] = {QStringLiteral("755"), QStringLiteral("644")};
-    std::optional<QStringList> rowsOfMode[2] = {QStringList(), QStringList()};
-    kx::SQLiteStatement rows(*m_hv.data, QStringLiteral("SELECT permissions, parentPath, name ") + kRowsOfModes
-                                             + QStringLiteral(" ORDER BY id"));
-    rows.bind(1, modes[0]);
-    rows.bind(2, modes[1]);
-    // Each path is decoded into its own string in one piece: a text of n
-    // bytes of UTF-8 is at most n characters.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    while (rows.next()) {
-        const QByteArrayView name = rows.text(2);
-        QString path;
-        if (!name.isEmpty()) {
-            const QByteArrayView parent = rows.text(1);
-            path.resize(m_hv.rootPath.size() + parent.size() + name.size());
-            QChar* end = std::copy(m_hv.rootPath.cbegin(), m_hv.rootPath.cend(), path.data());
-            end = decoder.appendToBuffer(decoder.appendToBuffer(end, parent), name);
-            path.truncate(end - path.constData());
-        }
-        rowsOfMode[QLatin1StringView(rows.text(0)) == modes[0] ? 0 : 1]->append(path);
+    // Counted without a grouping, which would sort every row's mode first.
+    std::optional<qint64> rowsOfMode[2] = {0, 0};
+    kx::SQLiteStatement counts(*m_hv.data, QStringLiteral("SELECT count(*), sum(permissions = ?) ") + kRowsOfModes);
+    counts.bind(1, modes[0]);
+    counts.bind(2, modes[0]);
+    counts.bind(3, modes[1]);
+    if (counts.next()) {
+        rowsOfMode[0] = counts.text(1).toLongLong(); // none counted: NULL
+        rowsOfMode[1] = counts.text(0).toLongLong() - *rowsOfMode[0];
+        counts.next(); // the end, which tells whether the count went well
     }
     if (m_hv.data->hasError()) {
         rowsOfMode[0].reset();
@@ -244,15 +279,15 @@ void PermissionReset::permissionsReset2()
     resetMode(shell, modes[1], 0644, rowsOfMode[1]);
 }
 
-void PermissionReset::resetMode(kx::Shell& shell, const QString& mode, mode_t bits, const std::optional<QStringList>& rows)
+void PermissionReset::resetMode(kx::Shell& shell, const QString& mode, mode_t bits, std::optional<qint64> rows)
 {
     const kxhelper::HelperRun& run = m_hv.run;
+    const auto failed = [&] { m_hv.handleDatabaseError(QStringLiteral("halvaneProcessor.permissionsReset2"), {}); };
     if (!rows) {
-        m_hv.handleDatabaseError(QStringLiteral("halvaneProcessor.permissionsReset2"), {});
+        failed();
         return;
     }
-    const QStringList& all = *rows;
-    const qint64 total = all.size();
+    const qint64 total = *rows;
     if (total == 0) {
         run.printMessage(kKey, QStringLiteral("Found No files for permissions \"") + mode + QStringLiteral("\" count: 0."));
         return;
@@ -261,17 +296,21 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode, mode_t bi
                                + (total == 1 ? QStringLiteral("item") : QStringLiteral("items"))
                                + QStringLiteral(" which should have the permissions ") + mode);
 
-    const Looked looked = lookAt(m_hv, all, bits);
+    RowsOfMode pages(m_hv, mode);
     for (qint64 offset = 0; offset < total;) {
         const qint64 size = std::min<qint64>(total - offset, kPageSize);
+        const std::optional<QStringList> page = pages.next(size);
+        if (!page) {
+            failed();
+            return;
+        }
         if (total > kPageSize)
             run.printMessage(kKey, QStringLiteral("Processing ") + grouped(size) + QStringLiteral(" entries from ")
                                        + grouped(offset) + QStringLiteral(" to ") + grouped(offset + size));
 
         // Every row read moves the page on, named or not.
-        const qint64 first = offset;
         offset += size;
-        const QStringList paths = pathsForChmod(m_hv, looked, first, offset);
+        const QStringList paths = pathsForChmod(m_hv, lookAt(m_hv, *page, bits), 0, page->size());
         if (paths.isEmpty() || runChmod(shell, mode, paths) == 0)
             continue;
 
