@@ -52,9 +52,11 @@ QString grouped(qint64 number)
 // the status read that tells a link also tells its mode, so that chmod does
 // not read each item's status again only to leave it as it is.
 //
-// What is learnt of each item is learnt for all the items of a page at once
-// (an empty path is passed over), and told afterwards: a page's items sit
-// mostly in a few folders, and each is walked down to once for the page.
+// What is learnt of each item is learnt for all the items given at once
+// (an empty path is passed over), and told page by page afterwards: nothing
+// the reset does changes a link or another item's place, and a folder is
+// then walked down to once for the items given, not once for each page it
+// has items in.
 struct Looked {
     enum Kind : char { kChange, kLink, kHasMode, kNone };
     std::vector<char> kinds;
@@ -296,21 +298,33 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode, mode_t bi
                                + (total == 1 ? QStringLiteral("item") : QStringLiteral("items"))
                                + QStringLiteral(" which should have the permissions ") + mode);
 
-    RowsOfMode pages(m_hv, mode);
+    // The rows are read and looked at a few pages at once, as they are
+    // reached: the items of neighbouring pages share folders, and a folder
+    // is walked down to once for the pages read together.
+    RowsOfMode reading(m_hv, mode);
+    QStringList read;
+    Looked looked;
+    qint64 readFrom = 0;
     for (qint64 offset = 0; offset < total;) {
         const qint64 size = std::min<qint64>(total - offset, kPageSize);
-        const std::optional<QStringList> page = pages.next(size);
-        if (!page) {
-            failed();
-            return;
+        if (offset == readFrom + read.size()) {
+            std::optional<QStringList> next = reading.next(std::min<qint64>(total - offset, kPagesReadAtOnce * kPageSize));
+            if (!next) {
+                failed();
+                return;
+            }
+            readFrom = offset;
+            read = std::move(*next);
+            looked = lookAt(m_hv, read, bits);
         }
         if (total > kPageSize)
             run.printMessage(kKey, QStringLiteral("Processing ") + grouped(size) + QStringLiteral(" entries from ")
                                        + grouped(offset) + QStringLiteral(" to ") + grouped(offset + size));
 
         // Every row read moves the page on, named or not.
+        const qint64 first = offset - readFrom;
         offset += size;
-        const QStringList paths = pathsForChmod(m_hv, lookAt(m_hv, *page, bits), 0, page->size());
+        const QStringList paths = pathsForChmod(m_hv, looked, first, std::min<qint64>(first + size, read.size()));
         if (paths.isEmpty() || runChmod(shell, mode, paths) == 0)
             continue;
 

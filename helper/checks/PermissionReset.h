@@ -33,11 +33,13 @@ public:
     void permissionsReset();
 
     static constexpr int kPageSize = 1000;
+    // How many pages' rows are read and looked at together.
+    static constexpr int kPagesReadAtOnce = 8;
 
 private:
     // `mode` as chmod is given it, `bits` the same as a mode; `rows` how
     // many rows it has, none when they could not be counted. Its rows are
-    // read a page at a time as the pages are reached.
+    // read a few pages at a time as the pages are reached.
     void resetMode(kx::Shell& shell, const QString& mode, mode_t bits, std::optional<qint64> rows);
     // Runs chmod with the mode over the paths; the exit code.
     static int runChmod(kx::Shell& shell, const QString& mode, const QStringList& paths);

@@ -180,8 +180,8 @@ TEST_F(PermissionResetTest, PagesOfAThousandRowsAndRowsWithoutName)
 }
 
 // Each mode's rows are counted apart and paged apart, in the order of their
-// ids, whatever the other mode's rows between them; a row without a name
-// counts in its own mode.
+// ids, whatever the other mode's rows between them and however many pages
+// they take; a row without a name counts in its own mode.
 TEST_F(PermissionResetTest, BothModesAreCountedAndPagedApart)
 {
     const LayoutBuilder b = tree();
@@ -211,6 +211,26 @@ TEST_F(PermissionResetTest, BothModesAreCountedAndPagedApart)
             ++expected[1];
         }
     }
+    // Rows without a name take their places in the pages: the 644s' last
+    // files come in a page after the first pages read together.
+    ASSERT_TRUE(hv->data->begin());
+    for (int i = 0; i < 7000; ++i) {
+        hv->data->execute(QStringLiteral("INSERT INTO files (id, parentPath, name, itemType, status, bundleID, "
+                                         "action, permissions) VALUES (?, ?, '', 0, 0, 0, 0, '644')"),
+                          {hv->newItemID(), folder});
+    }
+    ASSERT_TRUE(hv->data->commit());
+    expected[1] += 7000;
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("last%1").arg(i);
+        b.file(QStringLiteral("Contents/Resources/many/") + name);
+        made[1] << b.path(QStringLiteral("Contents/Resources/many/") + name);
+        hv->data->execute(QStringLiteral("INSERT INTO files (id, parentPath, name, itemType, status, bundleID, "
+                                         "action, permissions) VALUES (?, ?, ?, 0, 0, 0, 0, '644')"),
+                          {hv->newItemID(), folder, name});
+        ++expected[1];
+    }
+    ASSERT_GT(expected[1], PermissionReset::kPagesReadAtOnce * PermissionReset::kPageSize);
     chmodAll(QStringLiteral("600"), made[0] + made[1]);
 
     PermissionReset(*hv).permissionsReset2();
