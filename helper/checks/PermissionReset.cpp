@@ -262,19 +262,12 @@ void PermissionReset::permissionsReset2()
     // give.
     const QString modes[] = {QStringLiteral("755"), QStringLiteral("644")};
     // Counted without a grouping, which would sort every row's mode first.
-    std::optional<qint64> rowsOfMode[2] = {0, 0};
-    kx::SQLiteStatement counts(*m_hv.data, QStringLiteral("SELECT count(*), sum(permissions = ?) ") + kRowsOfModes);
-    counts.bind(1, modes[0]);
-    counts.bind(2, modes[0]);
-    counts.bind(3, modes[1]);
-    if (counts.next()) {
-        rowsOfMode[0] = counts.text(1).toLongLong(); // none counted: NULL
-        rowsOfMode[1] = counts.text(0).toLongLong() - *rowsOfMode[0];
-        counts.next(); // the end, which tells whether the count went well
-    }
-    if (m_hv.data->hasError()) {
-        rowsOfMode[0].reset();
-        rowsOfMode[1].reset();
+    std::optional<qint64> rowsOfMode[2];
+    if (const auto counts = m_hv.data->select(QStringLiteral("SELECT count(*), sum(permissions = ?) ") + kRowsOfModes,
+                                              {modes[0], modes[0], modes[1]});
+        counts && !counts->atEnd()) {
+        rowsOfMode[0] = counts->columnAt(1).toInt64(); // NULL, read as 0, when there are none
+        rowsOfMode[1] = counts->columnAt(0).toInt64() - *rowsOfMode[0];
     }
     kx::Shell shell;
     resetMode(shell, modes[0], 0755, rowsOfMode[0]);
