@@ -258,8 +258,8 @@ void PermissionReset::permissionsReset2()
 {
     // Both modes' rows are counted in one pass over the table, before either
     // is reset (nothing here changes the rows); each mode's rows are then
-    // read and dealt with a page at a time: the pages a read per page would
-    // give.
+    // read a few pages at a time and dealt with a page at a time: the pages
+    // a read per page would give.
     const QString modes[] = {QStringLiteral("755"), QStringLiteral("644")};
     // Counted without a grouping, which would sort every row's mode first.
     std::optional<qint64> rowsOfMode[2];

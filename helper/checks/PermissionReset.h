@@ -33,8 +33,9 @@ public:
     void permissionsReset();
 
     static constexpr int kPageSize = 1000;
-    // How many pages' rows are read and looked at together.
-    static constexpr int kPagesReadAtOnce = 8;
+    // How many pages' rows are read and looked at together: the folder
+    // walks they share are then made once, for a few MiB held.
+    static constexpr int kPagesReadAtOnce = 4;
 
 private:
     // `mode` as chmod is given it, `bits` the same as a mode; `rows` how
