@@ -147,7 +147,7 @@ void halvaneProcessor::scansEnded()
 {
     awaitDisposal();
     if (data) {
-        data->execute(QStringLiteral("PRAGMA cache_size = -1024"));
+        data->execute(QStringLiteral("PRAGMA cache_size = -4096"));
         data->releaseMemory();
     }
     kx::releaseFreedMemory();
