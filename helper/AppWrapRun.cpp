@@ -155,6 +155,7 @@ int App::wrapApplication()
     // The framework repairs below are the first writes to the bundle since
     // it was listed.
     hv->cleaning->stripAheadEnds();
+    hv->scansEnded();
     if (hv->resultCode == halvaneProcessor::kResultMainExecutableLost) {
         for (const QString& line : hv->result(true, true).split(QLatin1Char('\n')))
             printPlain(line);

@@ -52,11 +52,11 @@ QString grouped(qint64 number)
 // the status read that tells a link also tells its mode, so that chmod does
 // not read each item's status again only to leave it as it is.
 //
-// What is learnt of each item is learnt for all the items of a mode at once
+// What is learnt of each item is learnt for all the items given at once
 // (an empty path is passed over), and told page by page afterwards: nothing
 // the reset does changes a link or another item's place, and a folder is
-// then walked down to once for the mode, not once for each page it has
-// items in.
+// then walked down to once for the items given, not once for each page it
+// has items in.
 struct Looked {
     enum Kind : char { kChange, kLink, kHasMode, kNone };
     std::vector<char> kinds;
@@ -207,52 +207,82 @@ QString PermissionReset::chmodText(const QString& mode, const QStringList& paths
     return kChmod + QLatin1Char(' ') + mode + QLatin1Char(' ') + escaped.join(QLatin1Char(' '));
 }
 
+namespace {
+
+// The rows of one mode in the order of their ids, read a page at a time as
+// the reset reaches them: only one page's paths are held, whatever the size
+// of the bundle. Each row's path is empty for a row without a name: it still
+// takes its place in its page.
+class RowsOfMode {
+public:
+    RowsOfMode(halvaneProcessor& hv, const QString& mode)
+        : m_hv(hv), m_rows(*hv.data, QStringLiteral("SELECT parentPath, name ") + kRowsOfMode + QStringLiteral(" ORDER BY id"))
+    {
+        m_rows.bind(1, mode);
+    }
+
+    // The paths of the next `count` rows (fewer at the end); none when the
+    // read failed.
+    std::optional<QStringList> next(qsizetype count)
+    {
+        QStringList paths;
+        paths.reserve(count);
+        while (paths.size() < count && m_rows.next()) {
+            const QByteArrayView name = m_rows.text(1);
+            QString path;
+            if (!name.isEmpty()) {
+                // Decoded into its own string in one piece: a text of n bytes
+                // of UTF-8 is at most n characters.
+                const QByteArrayView parent = m_rows.text(0);
+                path.resize(m_hv.rootPath.size() + parent.size() + name.size());
+                QChar* end = std::copy(m_hv.rootPath.cbegin(), m_hv.rootPath.cend(), path.data());
+                end = m_decoder.appendToBuffer(m_decoder.appendToBuffer(end, parent), name);
+                path.truncate(end - path.constData());
+            }
+            paths.append(path);
+        }
+        if (paths.size() < count && m_hv.data->hasError())
+            return std::nullopt;
+        return paths;
+    }
+
+private:
+    halvaneProcessor& m_hv;
+    kx::SQLiteStatement m_rows;
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+};
+
+} // namespace
+
 void PermissionReset::permissionsReset2()
 {
-    // The rows of both modes are read in one pass over the table, in the
-    // order of their ids, and each mode's are dealt with a page at a time:
-    // the pages a read per page would give (nothing here changes the rows).
-    // Each row's path is empty for a row without a name: it still takes its
-    // place in its page.
+    // Both modes' rows are counted in one pass over the table, before either
+    // is reset (nothing here changes the rows); each mode's rows are then
+    // read a few pages at a time and dealt with a page at a time: the pages
+    // a read per page would give.
     const QString modes[] = {QStringLiteral("755"), QStringLiteral("644")};
-    std::optional<QStringList> rowsOfMode[2] = {QStringList(), QStringList()};
-    kx::SQLiteStatement rows(*m_hv.data, QStringLiteral("SELECT permissions, parentPath, name ") + kRowsOfModes
-                                             + QStringLiteral(" ORDER BY id"));
-    rows.bind(1, modes[0]);
-    rows.bind(2, modes[1]);
-    // Each path is decoded into its own string in one piece: a text of n
-    // bytes of UTF-8 is at most n characters.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    while (rows.next()) {
-        const QByteArrayView name = rows.text(2);
-        QString path;
-        if (!name.isEmpty()) {
-            const QByteArrayView parent = rows.text(1);
-            path.resize(m_hv.rootPath.size() + parent.size() + name.size());
-            QChar* end = std::copy(m_hv.rootPath.cbegin(), m_hv.rootPath.cend(), path.data());
-            end = decoder.appendToBuffer(decoder.appendToBuffer(end, parent), name);
-            path.truncate(end - path.constData());
-        }
-        rowsOfMode[QLatin1StringView(rows.text(0)) == modes[0] ? 0 : 1]->append(path);
-    }
-    if (m_hv.data->hasError()) {
-        rowsOfMode[0].reset();
-        rowsOfMode[1].reset();
+    // Counted without a grouping, which would sort every row's mode first.
+    std::optional<qint64> rowsOfMode[2];
+    if (const auto counts = m_hv.data->select(QStringLiteral("SELECT count(*), sum(permissions = ?) ") + kRowsOfModes,
+                                              {modes[0], modes[0], modes[1]});
+        counts && !counts->atEnd()) {
+        rowsOfMode[0] = counts->columnAt(1).toInt64(); // NULL, read as 0, when there are none
+        rowsOfMode[1] = counts->columnAt(0).toInt64() - *rowsOfMode[0];
     }
     kx::Shell shell;
     resetMode(shell, modes[0], 0755, rowsOfMode[0]);
     resetMode(shell, modes[1], 0644, rowsOfMode[1]);
 }
 
-void PermissionReset::resetMode(kx::Shell& shell, const QString& mode, mode_t bits, const std::optional<QStringList>& rows)
+void PermissionReset::resetMode(kx::Shell& shell, const QString& mode, mode_t bits, std::optional<qint64> rows)
 {
     const kxhelper::HelperRun& run = m_hv.run;
+    const auto failed = [&] { m_hv.handleDatabaseError(QStringLiteral("halvaneProcessor.permissionsReset2"), {}); };
     if (!rows) {
-        m_hv.handleDatabaseError(QStringLiteral("halvaneProcessor.permissionsReset2"), {});
+        failed();
         return;
     }
-    const QStringList& all = *rows;
-    const qint64 total = all.size();
+    const qint64 total = *rows;
     if (total == 0) {
         run.printMessage(kKey, QStringLiteral("Found No files for permissions \"") + mode + QStringLiteral("\" count: 0."));
         return;
@@ -261,17 +291,33 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode, mode_t bi
                                + (total == 1 ? QStringLiteral("item") : QStringLiteral("items"))
                                + QStringLiteral(" which should have the permissions ") + mode);
 
-    const Looked looked = lookAt(m_hv, all, bits);
+    // The rows are read and looked at a few pages at once, as they are
+    // reached: the items of neighbouring pages share folders, and a folder
+    // is walked down to once for the pages read together.
+    RowsOfMode reading(m_hv, mode);
+    QStringList read;
+    Looked looked;
+    qint64 readFrom = 0;
     for (qint64 offset = 0; offset < total;) {
         const qint64 size = std::min<qint64>(total - offset, kPageSize);
+        if (offset == readFrom + read.size()) {
+            std::optional<QStringList> next = reading.next(std::min<qint64>(total - offset, kPagesReadAtOnce * kPageSize));
+            if (!next) {
+                failed();
+                return;
+            }
+            readFrom = offset;
+            read = std::move(*next);
+            looked = lookAt(m_hv, read, bits);
+        }
         if (total > kPageSize)
             run.printMessage(kKey, QStringLiteral("Processing ") + grouped(size) + QStringLiteral(" entries from ")
                                        + grouped(offset) + QStringLiteral(" to ") + grouped(offset + size));
 
         // Every row read moves the page on, named or not.
-        const qint64 first = offset;
+        const qint64 first = offset - readFrom;
         offset += size;
-        const QStringList paths = pathsForChmod(m_hv, looked, first, offset);
+        const QStringList paths = pathsForChmod(m_hv, looked, first, std::min<qint64>(first + size, read.size()));
         if (paths.isEmpty() || runChmod(shell, mode, paths) == 0)
             continue;
 

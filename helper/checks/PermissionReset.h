@@ -33,11 +33,15 @@ public:
     void permissionsReset();
 
     static constexpr int kPageSize = 1000;
+    // How many pages' rows are read and looked at together: the folder
+    // walks they share are then made once, for a few MiB held.
+    static constexpr int kPagesReadAtOnce = 4;
 
 private:
-    // `mode` as chmod is given it, `bits` the same as a mode; `rows` the
-    // paths of its rows, none when they could not be read.
-    void resetMode(kx::Shell& shell, const QString& mode, mode_t bits, const std::optional<QStringList>& rows);
+    // `mode` as chmod is given it, `bits` the same as a mode; `rows` how
+    // many rows it has, none when they could not be counted. Its rows are
+    // read a few pages at a time as the pages are reached.
+    void resetMode(kx::Shell& shell, const QString& mode, mode_t bits, std::optional<qint64> rows);
     // Runs chmod with the mode over the paths; the exit code.
     static int runChmod(kx::Shell& shell, const QString& mode, const QStringList& paths);
     // The command line of such a run, paths escaped, for the log: made only

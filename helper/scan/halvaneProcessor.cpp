@@ -5,6 +5,7 @@
 #include "helper/scan/ScanServices.h"
 #include "helper/scan/halvanePropertyList.h"
 #include "helper/scan/halvaneScanChecks.h"
+#include "platform/core/Workers.h"
 
 #include <QMutex>
 
@@ -140,6 +141,16 @@ void halvaneProcessor::buildDatabase()
     m_indexesPending = true;
     if (!tablesMade)
         buildIndexes();
+}
+
+void halvaneProcessor::scansEnded()
+{
+    awaitDisposal();
+    if (data) {
+        data->execute(QStringLiteral("PRAGMA cache_size = -4096"));
+        data->releaseMemory();
+    }
+    kx::releaseFreedMemory();
 }
 
 void halvaneProcessor::buildIndexes()

@@ -166,6 +166,12 @@ public:
     virtual void scan(const kx::FileItem& item, bool addToCurrent);
     // `text` with its first "<time/>" replaced by the time since the start.
     virtual QString createTimedMessage(const QString& text);
+    // The scans are over: the steps after them read and change a few rows
+    // at a time, or read the table once through, so the database keeps only
+    // a small cache of its pages from now on (4 MiB: the signing's reads
+    // with a 1 MiB cache cost a few percent of a wrap's time), and the
+    // memory the scans freed is given back to the system.
+    void scansEnded();
 
     // The checks that steps of the analysis call; the processor starts with the
     // ones made by halvaneScanChecks::setFactory (or none).

@@ -22,6 +22,12 @@ const QString kFile = QStringLiteral("/usr/bin/file");
 // that a turn's own start costs little beside its work, few enough that the
 // first turn starts soon after find.
 constexpr qsizetype kNamesPerTurn = 2048;
+// How many turns a listing handed to a receiver lets wait to be described or
+// handed on: enough to keep the describing threads at work.
+constexpr std::size_t kTurnsWaiting = 6;
+
+std::atomic<qsizetype> g_namesPerTurn{kNamesPerTurn};
+std::atomic<std::size_t> g_turnsWaiting{kTurnsWaiting};
 
 void appendName(QStringList& names, QByteArrayView name)
 {
@@ -58,6 +64,17 @@ qint64 xargsRunSize(qsizetype shortestName)
 }
 
 } // namespace
+
+BundleListing::TurnsForTests::TurnsForTests(qsizetype namesPerTurn, std::size_t turnsWaiting)
+    : m_namesPerTurn(g_namesPerTurn.exchange(namesPerTurn)), m_turnsWaiting(g_turnsWaiting.exchange(turnsWaiting))
+{
+}
+
+BundleListing::TurnsForTests::~TurnsForTests()
+{
+    g_namesPerTurn.store(m_namesPerTurn);
+    g_turnsWaiting.store(m_turnsWaiting);
+}
 
 BundleListing::BundleListing(QObject* parent) : QObject(parent)
 {
@@ -159,13 +176,16 @@ void BundleListing::listInTurns(const kx::tools::InProcessTool& file, const QStr
             turn.described.notify_all();
         },
         handing ? 3 : 2);
+    const qsizetype namesPerTurn = g_namesPerTurn.load();
+    const std::size_t turnsWaiting = g_turnsWaiting.load();
     std::size_t handed = 0;
-    // The described turns at the front go to the receiver; with `wait`, every turn.
-    const auto handOn = [&](bool wait) {
+    // The described turns at the front go to the receiver, and the turns not
+    // yet handed on are waited for until no more than `waiting` are left.
+    const auto handOn = [&](std::size_t waiting) {
         for (; handing && handed < turns.size(); ++handed) {
             Turn& turn = turns[handed];
             while (!turn.described.load(std::memory_order_acquire)) {
-                if (!wait)
+                if (turns.size() - handed <= waiting)
                     return;
                 // A turn no thread has taken yet is described here.
                 if (!describing.workOne())
@@ -193,14 +213,18 @@ void BundleListing::listInTurns(const kx::tools::InProcessTool& file, const QStr
         for (qsizetype end; (end = cut.indexOf('\0', at)) >= 0; at = end + 1)
             appendName(names, QByteArrayView(cut.constData() + at, end - at));
         cut.remove(0, at);
-        if (names.size() >= kNamesPerTurn)
+        if (names.size() >= namesPerTurn)
             handOver();
-        handOn(false);
+        // find names items faster than file describes them: a receiver's
+        // listing holds the names of a few turns only, and find waits on its
+        // full pipe meanwhile, so that a large bundle's names are never held
+        // all at once.
+        handOn(turnsWaiting);
     });
     m_shell.execute(QStringLiteral("find"), {QStringLiteral("-H"), path, QStringLiteral("-print0")});
     appendName(names, cut);
     handOver();
-    handOn(true);
+    handOn(0);
     describing.finish();
 
     // What find complained of comes first, then file's complaints in turn; the

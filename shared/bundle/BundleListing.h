@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 
 class BundleListing : public QObject {
@@ -61,9 +62,25 @@ public:
     static QString list(const QString& path, const QStringList& fileOptions = {});
     // The same listing's output handed to `output` piece by piece, in its
     // order, as file writes it (cut where file's runs end, or anywhere), on
-    // the calling thread; none of it is kept.
+    // the calling thread; none of it is kept, and find is held back while
+    // file catches up, so that only a few turns' names are held at once.
     static void list(const QString& path, const QStringList& fileOptions,
                      const std::function<void(QByteArrayView)>& output);
+
+    // Listings in turns of `namesPerTurn` names, and with at most
+    // `turnsWaiting` turns waiting for a receiver, for its lifetime, so that
+    // a small tree takes many turns. One at a time.
+    class TurnsForTests {
+    public:
+        TurnsForTests(qsizetype namesPerTurn, std::size_t turnsWaiting);
+        ~TurnsForTests();
+        TurnsForTests(const TurnsForTests&) = delete;
+        TurnsForTests& operator=(const TurnsForTests&) = delete;
+
+    private:
+        qsizetype m_namesPerTurn;
+        std::size_t m_turnsWaiting;
+    };
 
 Q_SIGNALS:
     // find has named the items and file has been started on them: paths()

@@ -123,7 +123,7 @@ QString removeAcls(const QString& file, const StoredNames& stored)
     return {};
 }
 
-TreeClearing clearAttributesAndAclsOfTree(const QString& folder)
+TreeClearing clearAttributesAndAclsOfTree(const QString& folder, std::size_t partItems)
 {
     TreeClearing clearing;
     const auto attributeFailed = [&](const QString& message) {
@@ -154,44 +154,47 @@ TreeClearing clearAttributesAndAclsOfTree(const QString& folder)
     if (!S_ISDIR(info.st_mode))
         return clearing;
 
-    // Links are passed over by both: Linux keeps no user attributes on them,
-    // and their ACL is their target's.
-    const TreeListing listing = listTree(folder);
-    std::vector<const TreeListing::Item*> items;
-    items.reserve(listing.items.size());
-    for (const TreeListing::Item& item : listing.items)
-        if (item.kind != TreeItemKind::Link)
-            items.push_back(&item);
-    // Items are looked at folder by folder, a run of them at a time and a
-    // few runs at once, so that a run opens one folder or two; what is said
-    // keeps the walk's order. An item without attributes, the usual one,
-    // needs nothing more.
-    std::vector<std::size_t> byFolder(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        byFolder[i] = i;
-    std::stable_sort(byFolder.begin(), byFolder.end(),
-                     [&](std::size_t a, std::size_t b) { return items[a]->folder < items[b]->folder; });
-    constexpr std::size_t kRun = 64;
-    std::vector<std::pair<QStringList, QString>> messages(items.size());
-    kx::forEachAtOnce(qsizetype((items.size() + kRun - 1) / kRun), [&](qsizetype run) {
-        FolderHeld held;
-        const std::size_t end = std::min(items.size(), (std::size_t(run) + 1) * kRun);
-        for (std::size_t at = std::size_t(run) * kRun; at < end; ++at) {
-            const std::size_t i = byFolder[at];
-            const TreeListing::Item& item = *items[i];
-            const StoredNames stored = namesBeside(held, listing, item);
-            if (stored && stored->isEmpty())
-                continue;
-            const QString path = QFile::decodeName(listing.pathOf(item));
-            messages[i] = {removeUserAttributes(path, xattr::Links::NoFollow, stored), removeAcls(path, stored)};
+    // The tree is looked at a part of its listing at a time, so that a large
+    // bundle's items are never all held at once. Links are passed over by
+    // both: Linux keeps no user attributes on them, and their ACL is their
+    // target's.
+    listTreeInParts(folder, partItems, [&](const TreeListing& listing) {
+        std::vector<const TreeListing::Item*> items;
+        items.reserve(listing.items.size());
+        for (const TreeListing::Item& item : listing.items)
+            if (item.kind != TreeItemKind::Link)
+                items.push_back(&item);
+        // Items are looked at folder by folder, a run of them at a time and a
+        // few runs at once, so that a run opens one folder or two; what is
+        // said keeps the walk's order. An item without attributes, the usual
+        // one, needs nothing more.
+        std::vector<std::size_t> byFolder(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            byFolder[i] = i;
+        std::stable_sort(byFolder.begin(), byFolder.end(),
+                         [&](std::size_t a, std::size_t b) { return items[a]->folder < items[b]->folder; });
+        constexpr std::size_t kRun = 64;
+        std::vector<std::pair<QStringList, QString>> messages(items.size());
+        kx::forEachAtOnce(qsizetype((items.size() + kRun - 1) / kRun), [&](qsizetype run) {
+            FolderHeld held;
+            const std::size_t end = std::min(items.size(), (std::size_t(run) + 1) * kRun);
+            for (std::size_t at = std::size_t(run) * kRun; at < end; ++at) {
+                const std::size_t i = byFolder[at];
+                const TreeListing::Item& item = *items[i];
+                const StoredNames stored = namesBeside(held, listing, item);
+                if (stored && stored->isEmpty())
+                    continue;
+                const QString path = QFile::decodeName(listing.pathOf(item));
+                messages[i] = {removeUserAttributes(path, xattr::Links::NoFollow, stored), removeAcls(path, stored)};
+            }
+        });
+        for (const auto& [attributeMessages, aclMessage] : messages) {
+            for (const QString& message : attributeMessages)
+                attributeFailed(message);
+            if (!aclMessage.isEmpty())
+                aclFailed(aclMessage);
         }
     });
-    for (const auto& [attributeMessages, aclMessage] : messages) {
-        for (const QString& message : attributeMessages)
-            attributeFailed(message);
-        if (!aclMessage.isEmpty())
-            aclFailed(aclMessage);
-    }
     return clearing;
 }
 

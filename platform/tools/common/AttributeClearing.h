@@ -31,11 +31,12 @@ struct ToolWrites {
 
 // `xattr -rc <folder>` and `chmod -RN <folder>` in one walk of the tree, each
 // item listed once, its items several at once: what each tool would have
-// written (in the order it would have) and its status.
+// written (in the order it would have) and its status. The walk's listing is
+// looked at `partItems` items at a time, only those held.
 struct TreeClearing {
     ToolWrites attributes;
     ToolWrites acls;
 };
-TreeClearing clearAttributesAndAclsOfTree(const QString& folder);
+TreeClearing clearAttributesAndAclsOfTree(const QString& folder, std::size_t partItems = 8192);
 
 } // namespace kx::tools

@@ -50,23 +50,56 @@ void walkFolder(const QByteArray& folder, const std::function<void(const QString
     ::closedir(listing);
 }
 
-void listFolder(std::size_t index, TreeListing& listing)
+// The part of a listing being made, and which part it is.
+struct TreeParts {
+    std::size_t most = 0;
+    const std::function<void(const TreeListing&)>* take = nullptr;
+    TreeListing part;
+    std::size_t serial = 0;
+
+    void handOn()
+    {
+        (*take)(part);
+        part = TreeListing();
+        ++serial;
+    }
+};
+
+// A folder being listed: its path, and its place among the folders of the
+// part that names it last.
+struct FolderPlace {
+    QByteArray path;
+    std::size_t serial = 0;
+    std::size_t index = 0;
+};
+
+FolderPlace placeFolder(QByteArray path, TreeParts& parts)
 {
-    // The path is copied: a folder met below may grow the list it stands in.
-    const QByteArray folder = listing.folders[index];
-    DIR* entries = ::opendir(folder.constData());
+    FolderPlace place{std::move(path), parts.serial, parts.part.folders.size()};
+    parts.part.folders.push_back(place.path);
+    return place;
+}
+
+void listFolder(FolderPlace& folder, TreeParts& parts)
+{
+    DIR* entries = ::opendir(folder.path.constData());
     if (!entries)
         return;
-    const QByteArray base = (folder == "/" ? QByteArray() : folder) + '/';
+    const QByteArray base = (folder.path == "/" ? QByteArray() : folder.path) + '/';
     while (const dirent* entry = ::readdir(entries)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
         const TreeItemKind kind = kindOf(*entry, {}, ::dirfd(entries));
-        listing.items.push_back({index, QByteArray(name), kind});
+        if (parts.most && parts.part.items.size() >= parts.most)
+            parts.handOn();
+        // A folder named in an earlier part takes its place in this one.
+        if (folder.serial != parts.serial)
+            folder = placeFolder(std::move(folder.path), parts);
+        parts.part.items.push_back({folder.index, QByteArray(name), kind});
         if (kind == TreeItemKind::Folder) {
-            listing.folders.push_back(base + name);
-            listFolder(listing.folders.size() - 1, listing);
+            FolderPlace below = placeFolder(base + name, parts);
+            listFolder(below, parts);
         }
     }
     ::closedir(entries);
@@ -74,15 +107,17 @@ void listFolder(std::size_t index, TreeListing& listing)
 
 } // namespace
 
-TreeListing listTree(const QString& folder)
+void listTreeInParts(const QString& folder, std::size_t most, const std::function<void(const TreeListing&)>& take)
 {
-    TreeListing listing;
     QByteArray root = QFile::encodeName(folder);
     while (root.size() > 1 && root.endsWith('/'))
         root.chop(1);
-    listing.folders.push_back(root);
-    listFolder(0, listing);
-    return listing;
+    TreeParts parts;
+    parts.most = most;
+    parts.take = &take;
+    FolderPlace top = placeFolder(root, parts);
+    listFolder(top, parts);
+    parts.handOn();
 }
 
 void walkTree(const QString& folder, const std::function<void(const QString& path, TreeItemKind kind)>& visit)

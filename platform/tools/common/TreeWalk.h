@@ -22,7 +22,7 @@ void walkTree(const QString& folder, const std::function<void(const QString& pat
 // The same walk, in the same order, for a caller that looks at each item from
 // its folder: each item is named by its folder's place in `folders` and its
 // own name, and no path is made for it. The folder walked is not among the
-// items; its path, as walked, is the first folder.
+// items; its path, as walked, is the first folder of the first part.
 struct TreeListing {
     struct Item {
         std::size_t folder = 0;
@@ -38,6 +38,12 @@ struct TreeListing {
         return (in == "/" ? QByteArray() : in) + '/' + item.name;
     }
 };
-TreeListing listTree(const QString& folder);
+// It is handed to `take` in parts of at most `most` items, in order, each
+// with the folders its items name (those met since the part before, and
+// those holding its items that were met before), so that a large tree is
+// never held whole. A part is taken once it is full, the last one once the
+// walk ends (an empty tree gives one empty part); `most` 0 gives the whole
+// listing as one part.
+void listTreeInParts(const QString& folder, std::size_t most, const std::function<void(const TreeListing&)>& take);
 
 } // namespace kx::tools

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include <sys/stat.h>
+
 using namespace kxtest::checks;
 using kxhelper::checks::PermissionReset;
 
@@ -175,6 +177,116 @@ TEST_F(PermissionResetTest, PagesOfAThousandRowsAndRowsWithoutName)
     const QString thousand = QStringLiteral("1") + QLocale::system().groupSeparator() + QStringLiteral("000");
     EXPECT_TRUE(processing.at(0).startsWith(QStringLiteral("Processing %1 entries from 0 to %1").arg(thousand))) << processing.at(0).toStdString();
     EXPECT_TRUE(processing.at(1).contains(QStringLiteral(" entries from %1 to ").arg(thousand))) << processing.at(1).toStdString();
+}
+
+// Each mode's rows are counted apart and paged apart, in the order of their
+// ids, whatever the other mode's rows between them and however many pages
+// they take; a row without a name counts in its own mode.
+TEST_F(PermissionResetTest, BothModesAreCountedAndPagedApart)
+{
+    const LayoutBuilder b = tree();
+    auto hv = scanned(b.root());
+    qint64 expected[2] = {0, 0}; // 755, 644
+    for (const Row& r : rows(*hv)) {
+        if (r.action < 7)
+            ++expected[r.permissions == QStringLiteral("755") ? 0 : 1];
+    }
+    const QString folder = QStringLiteral("My App (1).app/Contents/Resources/many/");
+    QStringList made[2];
+    for (int i = 0; i < 2300; ++i) {
+        // The modes take turns: both take more than a page, each page
+        // across the other's rows.
+        const int mode = i % 2;
+        const QString name = QStringLiteral("f%1").arg(i);
+        b.file(QStringLiteral("Contents/Resources/many/") + name);
+        made[mode] << b.path(QStringLiteral("Contents/Resources/many/") + name);
+        hv->data->execute(QStringLiteral("INSERT INTO files (id, parentPath, name, itemType, status, bundleID, "
+                                         "action, permissions) VALUES (?, ?, ?, 0, 0, 0, 0, ?)"),
+                          {hv->newItemID(), folder, name, mode == 0 ? QStringLiteral("755") : QStringLiteral("644")});
+        ++expected[mode];
+        if (i == 1500) {
+            hv->data->execute(QStringLiteral("INSERT INTO files (id, parentPath, name, itemType, status, bundleID, "
+                                             "action, permissions) VALUES (?, ?, '', 0, 0, 0, 0, '644')"),
+                              {hv->newItemID(), folder});
+            ++expected[1];
+        }
+    }
+    // Rows without a name take their places in the pages: the 644s' last
+    // files come in a page after the first pages read together.
+    ASSERT_TRUE(hv->data->begin());
+    for (int i = 0; i < 7000; ++i) {
+        hv->data->execute(QStringLiteral("INSERT INTO files (id, parentPath, name, itemType, status, bundleID, "
+                                         "action, permissions) VALUES (?, ?, '', 0, 0, 0, 0, '644')"),
+                          {hv->newItemID(), folder});
+    }
+    ASSERT_TRUE(hv->data->commit());
+    expected[1] += 7000;
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("last%1").arg(i);
+        b.file(QStringLiteral("Contents/Resources/many/") + name);
+        made[1] << b.path(QStringLiteral("Contents/Resources/many/") + name);
+        hv->data->execute(QStringLiteral("INSERT INTO files (id, parentPath, name, itemType, status, bundleID, "
+                                         "action, permissions) VALUES (?, ?, ?, 0, 0, 0, 0, '644')"),
+                          {hv->newItemID(), folder, name});
+        ++expected[1];
+    }
+    ASSERT_GT(expected[1], PermissionReset::kPagesReadAtOnce * PermissionReset::kPageSize);
+    chmodAll(QStringLiteral("600"), made[0] + made[1]);
+
+    PermissionReset(*hv).permissionsReset2();
+
+    for (int mode = 0; mode < 2; ++mode) {
+        for (const QString& path : made[mode]) {
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+            ASSERT_EQ(info.st_mode & 07777, mode == 0 ? 0755u : 0644u) << path.toStdString();
+        }
+    }
+    const auto grouped = [](qint64 number) {
+        QLocale locale = QLocale::system();
+        locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+        return locale.toString(number);
+    };
+    QStringList said;
+    for (const QString& line : loggedLines()) {
+        for (const QString& start : {QStringLiteral("Found "), QStringLiteral("Processing ")}) {
+            if (line.contains(start))
+                said << line.mid(line.indexOf(start));
+        }
+    }
+    QStringList wanted;
+    for (int mode = 0; mode < 2; ++mode) {
+        wanted << QStringLiteral("Found %1 items which should have the permissions %2")
+                      .arg(grouped(expected[mode]), mode == 0 ? QStringLiteral("755") : QStringLiteral("644"));
+        for (qint64 from = 0; expected[mode] > 1000 && from < expected[mode]; from += 1000) {
+            const qint64 size = std::min<qint64>(1000, expected[mode] - from);
+            wanted << QStringLiteral("Processing %1 entries from %2 to %3")
+                          .arg(grouped(size), grouped(from), grouped(from + size));
+        }
+    }
+    EXPECT_EQ(said, wanted);
+}
+
+// A table the counts cannot be read from: both modes say so, and nothing is reset.
+TEST_F(PermissionResetTest, ModesThatCannotBeCountedAreEachReported)
+{
+    const LayoutBuilder b = tree();
+    auto hv = scanned(b.root());
+    chmodAll(QStringLiteral("600"), {b.path("Contents/Resources/keep.txt")});
+    ASSERT_TRUE(hv->data->execute(QStringLiteral("ALTER TABLE files RENAME COLUMN permissions TO mode")));
+    const qsizetype before = loggedLines().size();
+
+    testing::internal::CaptureStderr();
+    PermissionReset(*hv).permissionsReset2();
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+    EXPECT_EQ(modeOf(b.path("Contents/Resources/keep.txt")), QStringLiteral("600"));
+    EXPECT_EQ(err.count(QStringLiteral("Sorry an error occurred in \"halvaneProcessor.permissionsReset2\".\n\nno such "
+                                       "column: permissions")),
+              2)
+        << err.toStdString();
+    const QStringList lines = loggedLines().mid(before);
+    EXPECT_TRUE(lines.filter(QStringLiteral("Found ")).isEmpty()) << lines.join('\n').toStdString();
 }
 
 // An item reached only through a link that leads out is named in the log of

@@ -48,7 +48,8 @@ protected:
 
 // One walk does what xattr -rc and chmod -RN each do: the same items cleared,
 // links and what they lead to left alone, and the same words and status for
-// what cannot be done, whatever the item named.
+// what cannot be done, whatever the item named, and whether the walk's
+// listing is looked at whole or a few items at a time.
 TEST_F(AttributeClearing, OneWalkDoesWhatBothToolsDo)
 {
     const struct {
@@ -65,22 +66,28 @@ TEST_F(AttributeClearing, OneWalkDoesWhatBothToolsDo)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString byTools = QFileInfo(makeTree(QString("tools%1").arg(made))).path();
-        const QString byOneWalk = QFileInfo(makeTree(QString("walk%1").arg(made))).path();
-        ++made;
 
         const auto attributes = tool("/usr/bin/xattr", {"-rc", byTools + "/" + c.named});
         const auto acls = tool("/bin/chmod", {"-RN", byTools + "/" + c.named});
-        const kx::tools::TreeClearing clearing = kx::tools::clearAttributesAndAclsOfTree(byOneWalk + "/" + c.named);
+        const QString leftByTools = attributesBelow(byTools);
+        for (const std::size_t partItems : {std::size_t(8192), std::size_t(5)}) {
+            SCOPED_TRACE(partItems);
+            const QString byOneWalk = QFileInfo(makeTree(QString("walk%1-%2").arg(made).arg(partItems))).path();
+            const kx::tools::TreeClearing clearing =
+                kx::tools::clearAttributesAndAclsOfTree(byOneWalk + "/" + c.named, partItems);
 
-        EXPECT_EQ(clearing.attributes.status, attributes.exitCode);
-        EXPECT_EQ(clearing.acls.status, acls.exitCode);
-        EXPECT_EQ(QString::fromUtf8(clearing.attributes.written).replace(byOneWalk, "<copy>"),
-                  QString(attributes.outText() + attributes.errText()).replace(byTools, "<copy>"));
-        EXPECT_EQ(QString::fromUtf8(clearing.acls.written).replace(byOneWalk, "<copy>"),
-                  QString(acls.outText() + acls.errText()).replace(byTools, "<copy>"));
-        const QString left = attributesBelow(byOneWalk);
-        EXPECT_EQ(left, attributesBelow(byTools));
-        EXPECT_EQ(left.contains("<root>/Outside/kept.txt\nsystem.posix_acl_access="), c.outsideKept) << left.toStdString();
+            EXPECT_EQ(clearing.attributes.status, attributes.exitCode);
+            EXPECT_EQ(clearing.acls.status, acls.exitCode);
+            EXPECT_EQ(QString::fromUtf8(clearing.attributes.written).replace(byOneWalk, "<copy>"),
+                      QString(attributes.outText() + attributes.errText()).replace(byTools, "<copy>"));
+            EXPECT_EQ(QString::fromUtf8(clearing.acls.written).replace(byOneWalk, "<copy>"),
+                      QString(acls.outText() + acls.errText()).replace(byTools, "<copy>"));
+            const QString left = attributesBelow(byOneWalk);
+            EXPECT_EQ(left, leftByTools);
+            EXPECT_EQ(left.contains("<root>/Outside/kept.txt\nsystem.posix_acl_access="), c.outsideKept)
+                << left.toStdString();
+        }
+        ++made;
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <set>
+
 #include <dirent.h>
 
 namespace {
@@ -69,20 +71,45 @@ TEST_F(TreeWalk, VisitsEveryItemOnceInTheOrderOfAWalkThatReadsEachFolderInTurn)
             seen << letter + ' ' + path;
         });
         EXPECT_EQ(seen, expected);
-        // The listing names the same items in the same order from their folders.
-        const kx::tools::TreeListing listing = kx::tools::listTree(given);
-        QStringList listed;
-        for (const kx::tools::TreeListing::Item& item : listing.items) {
-            const QString letter = item.kind == TreeItemKind::Folder ? "d" : item.kind == TreeItemKind::Link ? "l" : "f";
-            listed << letter + ' ' + QFile::decodeName(listing.pathOf(item));
+        // The listing names the same items in the same order from their
+        // folders, whole or in parts of any size, each part full but the
+        // last, and naming no more folders than its items need and the
+        // folders met among them.
+        for (const std::size_t most : {0, 1, 2, 7, 64}) {
+            SCOPED_TRACE(most);
+            QStringList listed;
+            int parts = 0;
+            kx::tools::listTreeInParts(given, most, [&](const kx::tools::TreeListing& part) {
+                ++parts;
+                if (most > 0 && listed.size() + qsizetype(part.items.size()) < expected.size()) {
+                    EXPECT_EQ(part.items.size(), most);
+                }
+                std::set<std::size_t> needed;
+                std::set<QByteArray> met;
+                for (const kx::tools::TreeListing::Item& item : part.items) {
+                    const QString letter = item.kind == TreeItemKind::Folder ? "d" : item.kind == TreeItemKind::Link ? "l" : "f";
+                    listed << letter + ' ' + QFile::decodeName(part.pathOf(item));
+                    needed.insert(item.folder);
+                    if (item.kind == TreeItemKind::Folder)
+                        met.insert(part.pathOf(item));
+                }
+                for (std::size_t i = 0; i < part.folders.size(); ++i)
+                    EXPECT_TRUE(needed.count(i) || met.count(part.folders[i])) << part.folders[i].toStdString();
+            });
+            EXPECT_EQ(listed, expected);
+            EXPECT_EQ(parts, most > 0 ? (expected.size() + qsizetype(most) - 1) / qsizetype(most) : 1);
         }
-        EXPECT_EQ(listed, expected);
     }
     // A folder that is not there is no items, not a failure.
     int none = 0;
     kx::tools::walkTree(sandbox().path("gone"), [&](const QString&, TreeItemKind) { ++none; });
     EXPECT_EQ(none, 0);
-    EXPECT_TRUE(kx::tools::listTree(sandbox().path("gone")).items.empty());
+    int parts = 0;
+    kx::tools::listTreeInParts(sandbox().path("gone"), 0, [&](const kx::tools::TreeListing& part) {
+        ++parts;
+        EXPECT_TRUE(part.items.empty());
+    });
+    EXPECT_EQ(parts, 1);
 }
 
 } // namespace

@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QMutex>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -78,9 +81,14 @@ TEST_F(BundleListingTest, NamesHandedOverInTurnsListAsOneRunDoes)
     makeTree(app, 5000);
     const QString missing = sandbox().path("Missing.app");
 
+    // Turns are described on several threads at once.
+    QMutex turnsLock;
     QList<QStringList> turns;
-    kx::tools::registerInProcessTool("/usr/bin/file", [&turns](const QStringList& arguments) {
-        turns.append(arguments);
+    kx::tools::registerInProcessTool("/usr/bin/file", [&](const QStringList& arguments) {
+        {
+            const QMutexLocker locked(&turnsLock);
+            turns.append(arguments);
+        }
         return kx::tools::fileTool(arguments);
     });
 
@@ -104,18 +112,36 @@ TEST_F(BundleListingTest, NamesHandedOverInTurnsListAsOneRunDoes)
         EXPECT_EQ(handed, inTurns.paths);
         // Handed on as it comes, the output is the same bytes in the same
         // order, each turn's whole, with one core (no thread to describe
-        // beside the receiver) or several.
-        for (const unsigned workers : {1u, 4u}) {
-            const kx::WorkerCountForTests count(workers);
-            turns.clear();
-            QByteArray handedOn;
-            int pieces = 0;
-            BundleListing::list(path, {"-0"}, [&](QByteArrayView bytes) {
-                handedOn += bytes;
-                ++pieces;
-            });
-            EXPECT_TRUE(handedOn == inTurns.output.toUtf8()) << workers << " workers";
-            EXPECT_EQ(pieces, turns.size());
+        // beside the receiver) or several; also in many small turns, find
+        // waiting on file most of the way, and every name described once.
+        for (const bool smallTurns : {false, true}) {
+            std::optional<BundleListing::TurnsForTests> sizes;
+            if (smallTurns)
+                sizes.emplace(100, 1);
+            for (const unsigned workers : {1u, 4u}) {
+                SCOPED_TRACE(::testing::Message() << workers << " workers, small turns " << smallTurns);
+                const kx::WorkerCountForTests count(workers);
+                turns.clear();
+                QByteArray handedOn;
+                int pieces = 0;
+                BundleListing::list(path, {"-0"}, [&](QByteArrayView bytes) {
+                    handedOn += bytes;
+                    ++pieces;
+                });
+                EXPECT_TRUE(handedOn == inTurns.output.toUtf8());
+                EXPECT_EQ(pieces, turns.size());
+                QStringList described;
+                for (const QStringList& turn : turns)
+                    described += turn.mid(2);
+                described.sort();
+                QStringList named = inTurns.paths;
+                named.sort();
+                EXPECT_EQ(described, named);
+                // A turn takes the names of one read of find's output at least.
+                if (smallTurns && path == app) {
+                    EXPECT_GT(turns.size(), 4);
+                }
+            }
         }
         if (path == app) {
             EXPECT_GT(turns.size(), 1);
