@@ -231,6 +231,15 @@ bool removeEntry(int folder, const char* leaf, int& error)
     return error == 0;
 }
 
+// A file's whole bytes, given as its one piece.
+std::function<Expected<void>(const BeneathRoot::PieceWriter&)> allAtOnce(QByteArrayView bytes)
+{
+    return [bytes](const BeneathRoot::PieceWriter& write) -> Expected<void> {
+        write(bytes);
+        return {};
+    };
+}
+
 } // namespace
 
 Expected<BeneathRoot> BeneathRoot::open(const QString& root)
@@ -795,11 +804,7 @@ Expected<QString> BeneathRoot::nameWithin(const QString& name, bool followLast) 
 Expected<void> BeneathRoot::replaceFile(const QString& name, QByteArrayView bytes, mode_t mode, bool sync)
 {
     return replaceFileWith(
-        name,
-        [bytes](const PieceWriter& write) -> Expected<void> {
-            write(bytes);
-            return {};
-        },
+        name, allAtOnce(bytes),
         mode, sync);
 }
 
@@ -825,11 +830,7 @@ Expected<void> BeneathRoot::replaceFileIn(int folder, const QString& name, QByte
 {
     bool filled = true;
     return replaceFileFilled(
-        folder, name,
-        [bytes](const PieceWriter& write) -> Expected<void> {
-            write(bytes);
-            return {};
-        },
+        folder, name, allAtOnce(bytes),
         mode, sync, filled);
 }
 
