@@ -81,6 +81,7 @@ public:
               // here, on the worker, rather than with ten thousand others
               // after the walk, and no room is kept for them.
               candidate.source.reset();
+              m_decided.fetch_add(1, std::memory_order_release);
           })
     {
     }
@@ -104,7 +105,7 @@ public:
             if (entry.folder) {
                 const CodeResourceRule* rule = CodeResources::matchingRule(m_seal.rules2, path);
                 if (rule && rule->nested && CodeOnDisk::nestedCode(entry.filePath) == NestedCode::Bundle) {
-                    m_deciding.add(m_candidates.add(std::move(entry.filePath), std::move(path), Candidate::Kind::NestedBundle));
+                    handOver(m_candidates.add(std::move(entry.filePath), std::move(path), Candidate::Kind::NestedBundle));
                     continue;
                 }
                 if (rule && rule->omit)
@@ -118,7 +119,19 @@ public:
                 candidate.source->folder = held;
                 candidate.source->name = QFile::encodeName(entry.name);
             }
-            m_deciding.add(candidate);
+            handOver(candidate);
+        }
+    }
+
+    // Hands a candidate to the deciding. A walk lists far faster than files
+    // are hashed, and every candidate waiting holds its source (a full path,
+    // a name): past a bound the walk decides beside the workers until it is
+    // back within it, so what waits stays the same whatever the bundle's size.
+    void handOver(Candidate& candidate)
+    {
+        m_deciding.add(candidate);
+        constexpr std::size_t kMostWaiting = 1024;
+        while (m_candidates.size() - m_decided.load(std::memory_order_acquire) > kMostWaiting && m_deciding.workOne()) {
         }
     }
 
@@ -129,8 +142,8 @@ public:
         m_deciding.finish();
         std::vector<Candidate*> sealed;
         sealed.reserve(m_candidates.size());
-        for (std::vector<Candidate>& chunk : m_candidates.chunks)
-            for (Candidate& candidate : chunk) {
+        for (Candidates::Chunk& chunk : m_candidates.chunks)
+            for (Candidate& candidate : chunk.items) {
                 if (candidate.failure)
                     return Unexpected(std::move(*candidate.failure));
                 if (candidate.isSealed())
@@ -140,7 +153,7 @@ public:
         // For a big bundle this is the one stretch of the seal on a single
         // thread, so its halves are sorted side by side and merged; every
         // path is a key once, so the order is the same however it was reached.
-        const auto byPath = [](const Candidate* a, const Candidate* b) { return a->path < b->path; };
+        const auto byPath = [this](const Candidate* a, const Candidate* b) { return m_candidates.key(*a) < m_candidates.key(*b); };
         // Mostly it is already (no name beside a folder sorts before "/"
         // where it begins with the folder's name): checking that costs a
         // small part of sorting.
@@ -168,9 +181,9 @@ public:
         const auto fill = [&](qsizetype map) {
             for (const Candidate* candidate : sealed) {
                 if (map == 0)
-                    m_seal.files2.insert(m_seal.files2.cend(), candidate->path, candidate->entry());
+                    m_seal.files2.insert(m_seal.files2.cend(), m_candidates.key(*candidate).toString(), candidate->entry());
                 else if (candidate->sealed1)
-                    m_seal.files.insert(m_seal.files.cend(), candidate->path, candidate->entry1());
+                    m_seal.files.insert(m_seal.files.cend(), m_candidates.key(*candidate).toString(), candidate->entry1());
             }
         };
         if (sealed.size() < kSplitFrom) {
@@ -209,21 +222,26 @@ public:
 private:
     struct Candidate {
         enum class Kind { File, Link, NestedBundle };
-        Candidate(QString filePath, QString path, Kind kind, std::uint32_t chunk)
-            : source(new Source{std::move(filePath), {}, {}}), path(std::move(path)), kind(kind), chunk(chunk)
+        Candidate(QString filePath, QString path, Kind kind, std::uint32_t chunk, std::uint32_t keyAt)
+            : source(new Source{std::move(filePath), std::move(path), {}, {}}),
+              keyAt(keyAt), keyLength(std::uint32_t(source->path.size())), chunk(chunk), kind(kind)
         {
         }
         // Where it is read from, until it is decided: a candidate of every
         // file of a big bundle lives until the seal is written.
         struct Source {
             QString filePath;
+            QString path;                               // the key, for deciding on other threads
             std::shared_ptr<const HeldFolder> folder;   // a file's folder, when held
             QByteArray name;                            // the file's name there
         };
         std::unique_ptr<Source> source;
-        QString path;   // relative, the seal's key
-        Kind kind = Kind::File;
+        // The relative path, the seal's key, among its chunk's keys: a string
+        // of its own for every file of a big bundle would take twice the room.
+        std::uint32_t keyAt = 0;
+        std::uint32_t keyLength = 0;
         std::uint32_t chunk = 0;   // where it is kept among the candidates
+        Kind kind = Kind::File;
         // What deciding it found: nothing sealed (omitted), an entry, a
         // failure. A file's entries are its hashes and whether they are
         // optional, kept inline: a candidate of every file of a big bundle
@@ -278,22 +296,22 @@ private:
     }
 
     // The two lists as the writer reads them.
-    static detail::SealList list1(const std::vector<const Candidate*>& sealed1)
+    detail::SealList list1(const std::vector<const Candidate*>& sealed1) const
     {
-        return {qsizetype(sealed1.size()), [&sealed1](qsizetype i, CodeResourceEntry& scratch) -> detail::SealList::Item {
+        return {qsizetype(sealed1.size()), [this, &sealed1](qsizetype i, CodeResourceEntry& scratch) -> detail::SealList::Item {
                     const Candidate& candidate = *sealed1[size_t(i)];
                     scratch = candidate.entry1();
-                    return {candidate.path, scratch};
+                    return {m_candidates.key(candidate), scratch};
                 }, {}};
     }
-    static detail::SealList list2(const std::vector<Candidate*>& sealed)
+    detail::SealList list2(const std::vector<Candidate*>& sealed) const
     {
-        return {qsizetype(sealed.size()), [&sealed](qsizetype i, CodeResourceEntry& scratch) -> detail::SealList::Item {
+        return {qsizetype(sealed.size()), [this, &sealed](qsizetype i, CodeResourceEntry& scratch) -> detail::SealList::Item {
                     const Candidate& candidate = *sealed[size_t(i)];
                     if (candidate.other)
-                        return {candidate.path, *candidate.other};
+                        return {m_candidates.key(candidate), *candidate.other};
                     scratch = candidate.entry();
-                    return {candidate.path, scratch};
+                    return {m_candidates.key(candidate), scratch};
                 }, {}};
     }
 
@@ -308,7 +326,7 @@ private:
     {
         if (candidate.kind == Candidate::Kind::NestedBundle)
             return readNested(candidate);
-        const CodeResourceRule* rule = CodeResources::matchingRule(m_seal.rules2, candidate.path);
+        const CodeResourceRule* rule = CodeResources::matchingRule(m_seal.rules2, candidate.source->path);
         if (!rule || rule->omit)
             return;
         if (candidate.kind == Candidate::Kind::Link) {
@@ -318,13 +336,13 @@ private:
             return;
         }
         // Files directly in the sealed folder are resources whatever the rule.
-        if (rule->nested && candidate.path.contains(QLatin1Char('/'))) {
+        if (rule->nested && candidate.source->path.contains(QLatin1Char('/'))) {
             if (CodeOnDisk::nestedCode(candidate.source->filePath) == NestedCode::File)
                 return readNested(candidate);
             candidate.fail(SealFailure{QLatin1String(kNotSigned), candidate.source->filePath});
             return;
         }
-        const CodeResourceRule* rule1 = CodeResources::matchingRule(m_seal.rules, candidate.path);
+        const CodeResourceRule* rule1 = CodeResources::matchingRule(m_seal.rules, candidate.source->path);
         const bool version1 = rule1 && !rule1->omit;
         const FileDigest digest = digestFile(FileDigestRequest{candidate.source->filePath, version1, true,
                                                                candidate.source->folder ? candidate.source->folder->fd() : -1,
@@ -363,28 +381,43 @@ private:
     const BundleLayout& m_layout;
     CodeResources& m_seal;
     std::atomic<int> m_held{0};           // folders open; outlives the candidates that hold them
+    std::atomic<std::size_t> m_decided{0};   // candidates whose deciding has ended
     // The candidates in walk order, in chunks that never move: a deque
     // would take a block of its own for each (a candidate is big), and
     // freeing ten thousand blocks after the seal is a stretch on one thread.
+    // A chunk keeps its candidates' keys one after another beside them,
+    // written by the walk only and read once the walk is over.
     struct Candidates {
         // A nested bundle's walk meets a few items: its first chunk is small.
         static constexpr std::size_t kFirstChunk = 16;
         static constexpr std::size_t kChunk = 256;
-        std::vector<std::vector<Candidate>> chunks;
+        struct Chunk {
+            std::vector<Candidate> items;
+            std::vector<char16_t> keys;
+        };
+        std::vector<Chunk> chunks;
         std::size_t count = 0;
         // For each chunk, its sealed candidates not yet let go.
         std::unique_ptr<std::atomic<std::uint32_t>[]> left;
         std::size_t size() const { return count; }
-        template <typename... Args>
-        Candidate& add(Args&&... args)
+        Candidate& add(QString filePath, QString path, Candidate::Kind kind)
         {
-            if (chunks.empty() || chunks.back().size() == chunks.back().capacity()) {
+            if (chunks.empty() || chunks.back().items.size() == chunks.back().items.capacity()) {
                 const std::size_t room = chunks.empty() ? kFirstChunk : kChunk;
+                if (!chunks.empty())
+                    chunks.back().keys.shrink_to_fit();
                 chunks.emplace_back();
-                chunks.back().reserve(room);
+                chunks.back().items.reserve(room);
             }
+            Chunk& chunk = chunks.back();
+            const auto keyAt = std::uint32_t(chunk.keys.size());
+            chunk.keys.insert(chunk.keys.end(), path.utf16(), path.utf16() + path.size());
             ++count;
-            return chunks.back().emplace_back(std::forward<Args>(args)..., std::uint32_t(chunks.size() - 1));
+            return chunk.items.emplace_back(std::move(filePath), std::move(path), kind, std::uint32_t(chunks.size() - 1), keyAt);
+        }
+        QStringView key(const Candidate& candidate) const
+        {
+            return QStringView(chunks[candidate.chunk].keys.data() + candidate.keyAt, qsizetype(candidate.keyLength));
         }
         void countSealed(const std::vector<Candidate*>& sealed)
         {
@@ -392,17 +425,16 @@ private:
             for (const Candidate* candidate : sealed)
                 ++left[candidate->chunk];
         }
-        // A sealed candidate read for the last time: its path and entry go at
-        // once, and its chunk with the last of the chunk's sealed candidates
-        // (the others, not sealed, are read no more after the walk). Any
-        // thread; no two let the same candidate go.
+        // A sealed candidate read for the last time: its entry goes at once,
+        // and its chunk, keys and all, with the last of the chunk's sealed
+        // candidates (the others, not sealed, are read no more after the
+        // walk). Any thread; no two let the same candidate go.
         void release(Candidate& candidate)
         {
-            candidate.path = QString();
             candidate.other.reset();
             const std::uint32_t chunk = candidate.chunk;
             if (left[chunk].fetch_sub(1) == 1)
-                std::vector<Candidate>().swap(chunks[chunk]);
+                chunks[chunk] = Chunk();
         }
     };
     Candidates m_candidates;   // grows at its end only

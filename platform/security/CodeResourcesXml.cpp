@@ -26,7 +26,7 @@ using ns::Ref;
 // reads it: no control character (not even a tab or a line end, which a
 // reader may normalise), no surrogate, no non-character, and no blank at
 // either end.
-bool carriedAsIs(const QString& text)
+bool carriedAsIs(QStringView text)
 {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
@@ -53,7 +53,7 @@ bool plainRules(const QList<CodeResourceRule>& rules)
     return true;
 }
 
-bool plainEntry(const QString& path, const CodeResourceEntry& entry, bool version1)
+bool plainEntry(QStringView path, const CodeResourceEntry& entry, bool version1)
 {
     // A version-1 entry is written as its SHA-1 alone when it has one and is not optional.
     const bool hashOnly = version1 && entry.hash && !entry.optional;
@@ -262,7 +262,7 @@ private:
 
     void indent(int depth) { m_out.append(depth, '\t'); }
 
-    void text(int depth, const char* tag, const QString& value)
+    void text(int depth, const char* tag, QStringView value)
     {
         indent(depth);
         m_out += '<';
@@ -358,7 +358,7 @@ private:
             for (const auto& [name, on] : {std::pair{"nested", rule.nested}, {"omit", rule.omit}, {"optional", rule.optional}}) {
                 if (!on)
                     continue;
-                text(3, "key", QLatin1String(name));
+                text(3, "key", QString::fromLatin1(name));
                 yes(3);
             }
             if (rule.weight) {

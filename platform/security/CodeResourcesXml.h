@@ -24,7 +24,7 @@ std::optional<QByteArray> writePlainSeal(const CodeResources& seal);
 // the list keeps none whole.
 struct SealList {
     struct Item {
-        const QString& path;
+        QStringView path;
         const CodeResourceEntry& entry;
     };
     qsizetype count = 0;

@@ -316,7 +316,9 @@ TEST_F(BundleSigningTest, SealReadsEachFileInItsOwnFolderAndLeavesNoFolderOpen)
 
 TEST_F(BundleSigningTest, SealIsTheSameByteForByteWithOneWorkerOrSeveral)
 {
-    for (int group = 0; group < 6; ++group) {
+    // More files than the walk lets wait for their deciding: with one worker
+    // the walk itself decides the oldest once it is that far ahead.
+    for (int group = 0; group < 7; ++group) {
         for (int i = 0; i < 170; ++i)
             writeBytes(m_app + QStringLiteral("/Contents/Resources/group%1/%2/f%3.txt").arg(group).arg(i % 4).arg(i),
                        QByteArray::number(group * 1000 + i).repeated(1 + i % 9));
@@ -333,7 +335,7 @@ TEST_F(BundleSigningTest, SealIsTheSameByteForByteWithOneWorkerOrSeveral)
         const kx::WorkerCountForTests count(workers);
         auto seal = BundleSealer::seal(*layout);
         ASSERT_TRUE(seal) << seal.error().message.toStdString();
-        ASSERT_GT(seal->files2.size(), 1000);
+        ASSERT_GT(seal->files2.size(), 1100);
         EXPECT_EQ(seal->files2.value("Resources/group3/icon").symlink, QStringLiteral("../Sample.icns"));
         EXPECT_TRUE(seal->files2.value("Resources/group3/en.lproj/Local.strings").optional);
         EXPECT_FALSE(seal->files2.contains("Resources/group3/.DS_Store"));
