@@ -660,16 +660,20 @@ std::vector<ProcessCounts> countPhases(const QString& build)
     std::vector<std::optional<ProcessCounts>> starts(std::size(kPhases));
     starts[0] = ProcessCounts{}; // a new process starts with nothing counted
     // Each phase's largest resident size, sampled every 10 ms beside the
-    // reading of its lines.
+    // reading of its lines, and once more as each phase begins: a phase
+    // shorter than the period would otherwise have no sample at all.
     std::atomic<std::size_t> phase{0};
     std::atomic<bool> sampling{spawned == 0};
     std::vector<std::atomic<long>> peaks(std::size(kPhases));
+    const auto sample = [&](std::size_t into) {
+        const long kib = residentKib(pid);
+        std::atomic<long>& peak = peaks[into];
+        for (long seen = peak.load(); kib > seen && !peak.compare_exchange_weak(seen, kib);) {
+        }
+    };
     std::thread sampler([&] {
         while (sampling.load()) {
-            const long kib = residentKib(pid);
-            std::atomic<long>& peak = peaks[phase.load()];
-            if (kib > peak.load())
-                peak.store(kib);
+            sample(phase.load());
             ::usleep(10000);
         }
     });
@@ -687,6 +691,7 @@ std::vector<ProcessCounts> countPhases(const QString& build)
                 if (!starts[i] && line.startsWith(kPhases[i].start)) {
                     starts[i] = countsOf(pid, now);
                     phase.store(std::max(phase.load(), i));
+                    sample(i);
                 }
         }
     }
