@@ -203,13 +203,9 @@ bool Copier::run(const QStringList& sources, const QString& destination)
     startCopiers();
     const bool walked = walk(sources, destination);
     stopCopiers();
-    std::optional<Failure> first;
-    for (std::size_t i = 0; i < m_files.size() && !first; ++i)
-        if (!m_files[i].failure.reason.isEmpty())
-            first = m_files[i].failure;
-    if (first) {
+    if (m_firstFileFailure) {
         // A file copied before the walk stopped comes first in walk order.
-        reportDittoFailure(first->path, first->reason);
+        reportDittoFailure(m_firstFileFailure->second.path, m_firstFileFailure->second.reason);
         return false;
     }
     if (!walked) {
@@ -377,26 +373,28 @@ void Copier::copyNextBatch(std::unique_lock<std::mutex>& guard)
     const int sourceFolder = open(batch.sourceFolder);
     const int destinationFolder = open(batch.destinationFolder);
     Failure* const walking = t_failure;
-    for (File* const file : batch.files) {
+    std::optional<std::pair<std::size_t, Failure>> firstFailure;
+    for (const std::unique_ptr<File>& file : batch.files) {
         // The file's failure is its own, whichever thread copies it.
         t_failure = &file->failure;
         copyFile(*file, sourceFolder, destinationFolder, batch.plain);
-        // Only its failure is read from here on: a big tree's paths would
-        // otherwise stay until the whole copy ends.
-        file->source = QString();
-        file->destination = QString();
-        file->name = QByteArray();
+        if (!firstFailure && !file->failure.reason.isEmpty())
+            firstFailure.emplace(file->order, std::move(file->failure));
     }
     t_failure = walking;
     for (const int fd : {sourceFolder, destinationFolder})
         if (fd >= 0)
             ::close(fd);
+    // Only a failure is read from here on: a big tree's files would
+    // otherwise stay until the whole copy ends.
     const std::size_t copied = batch.files.size();
-    std::vector<File*>().swap(batch.files);
+    std::vector<std::unique_ptr<File>>().swap(batch.files);
     batch.sourceFolder = QString();
     batch.destinationFolder = QString();
 
     guard.lock();
+    if (firstFailure && (!m_firstFileFailure || firstFailure->first < m_firstFileFailure->first))
+        m_firstFileFailure = std::move(firstFailure);
     --m_busy[batch.folder];
     m_done += copied;
     m_copied.notify_all();
@@ -404,29 +402,35 @@ void Copier::copyNextBatch(std::unique_lock<std::mutex>& guard)
 
 void Copier::list(File file)
 {
+    file.order = m_filesMet++;
     if (m_open.empty()) {
         // A file named as a source: a batch of its own, opened by its path.
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_files.push_back(std::move(file));
-        }
         Batch single;
         single.folder = m_foldersSeen++;
-        single.files.push_back(&m_files.back());
+        single.files.push_back(std::make_unique<File>(std::move(file)));
         publish(single);
         return;
-    }
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_files.push_back(std::move(file));
     }
     // Copiers are woken for a batch of files, not for each: waking a thread
     // costs about as much as copying a small file.
     constexpr std::size_t kBatch = 32;
     Batch& batch = m_open.back();
-    batch.files.push_back(&m_files.back());
-    if (batch.files.size() >= kBatch)
-        publish(batch);
+    batch.files.push_back(std::make_unique<File>(std::move(file)));
+    if (batch.files.size() < kBatch)
+        return;
+    publish(batch);
+    // A walk lists far faster than bytes are copied, and every file waiting
+    // holds its two whole paths: past a bound the walk copies beside the
+    // copiers (or waits for them) until it is back within it, so what waits
+    // stays the same whatever the tree's size.
+    constexpr std::size_t kMostWaiting = 4096;
+    std::unique_lock<std::mutex> guard(m_lock);
+    while (m_listedFiles - m_done > kMostWaiting) {
+        if (m_firstUntaken < m_batches.size())
+            copyNextBatch(guard);
+        else
+            m_copied.wait(guard);
+    }
 }
 
 void Copier::publish(Batch& batch)
@@ -438,7 +442,12 @@ void Copier::publish(Batch& batch)
         m_listedFiles += batch.files.size();
         if (m_busy.size() <= batch.folder)
             m_busy.resize(batch.folder + 1, 0);
-        m_batches.push_back(batch);
+        Batch& listed = m_batches.emplace_back();
+        listed.files = std::move(batch.files);
+        listed.folder = batch.folder;
+        listed.sourceFolder = batch.sourceFolder;
+        listed.destinationFolder = batch.destinationFolder;
+        listed.plain = batch.plain;
     }
     batch.files.clear();
     m_listed.notify_one();
@@ -482,9 +491,9 @@ bool Copier::copyItem(const QString& source, const QString& destination, bool in
     // later one must replace what the earlier one copied, as in turn.
     if (m_severalSources && m_queued.contains(destination)) {
         waitForListedFiles();
-        for (std::size_t i = 0; i < m_files.size(); ++i)
-            if (!m_files[i].failure.reason.isEmpty())
-                return false;
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_firstFileFailure)
+            return false;
     }
     // What the folder's listing said, unless the whole path is too long for
     // the system to take: then lstat is asked, to fail as it does.

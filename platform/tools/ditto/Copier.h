@@ -17,7 +17,9 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -51,6 +53,7 @@ private:
         Failure failure;
         bool inNewFolder = false; // its folder was made by this run, so nothing is in the way
         bool statted = true;      // false: the copier asks the open file for the rest of info
+        std::size_t order = 0;    // its place among the files in walk order
     };
     struct Folder {
         QString source;
@@ -61,7 +64,7 @@ private:
     // two threads creating files in one folder at once wait on each other in
     // the kernel, so copiers keep to different folders where they can.
     struct Batch {
-        std::vector<File*> files;       // in m_files, which keeps its elements in place
+        std::vector<std::unique_ptr<File>> files;   // let go as soon as they are copied
         std::size_t folder = 0;         // the destination folder's number in this run
         QString sourceFolder;           // empty: the files are opened by their whole paths
         QString destinationFolder;
@@ -124,8 +127,8 @@ private:
     const gid_t m_group;
     mode_t m_umask = 0;              // the creation mask, read once before the walk
     bool m_severalSources = false;   // only then can two files have one destination
-    std::deque<File> m_files;        // grows at its end only: a copier's file stays where it is
-    std::mutex m_lock;               // guards the batches, the counts and the flag below, and m_files' growth
+    std::size_t m_filesMet = 0;      // files the walk has listed (the walk's own count)
+    std::mutex m_lock;               // guards the batches, the counts, the flag and the failure below
     std::condition_variable m_listed; // a batch was listed, or the walk ended
     std::condition_variable m_copied; // a batch was copied
     std::deque<Batch> m_batches;     // in the order listed; grows at its end only
@@ -134,6 +137,8 @@ private:
     std::size_t m_listedFiles = 0;   // files handed to the copiers
     std::size_t m_done = 0;          // files copied
     bool m_walkEnded = false;
+    // The failure of the first file in walk order that failed, and its place.
+    std::optional<std::pair<std::size_t, Failure>> m_firstFileFailure;
     std::vector<std::thread> m_copiers;
     std::vector<Batch> m_open;       // per folder of the walk's path: its files not yet handed over
     std::size_t m_foldersSeen = 0;

@@ -290,6 +290,10 @@ TEST_F(DittoWorkers, ReportsTheFirstFailureInWalkOrderWhateverTheNumberOfCopiers
         makeFile(QStringLiteral("Many/d%1/f%2").arg(i % 10).arg(i, 3, 10, QLatin1Char('0')), i);
     for (int i = 0; i < 200; ++i)
         makeFile(QStringLiteral("One/f%1").arg(i, 3, 10, QLatin1Char('0')), i);
+    // More files than the walk lets wait for the copiers: it copies beside
+    // them (alone, with one) from there on, the failures in its last folders.
+    for (int i = 0; i < 4400; ++i)
+        makeFile(QStringLiteral("Big/d%1/f%2").arg(i % 40).arg(i), i);
     const struct {
         const char* tree;
         QStringList blocked;  // folders in the way of these files
@@ -299,6 +303,7 @@ TEST_F(DittoWorkers, ReportsTheFirstFailureInWalkOrderWhateverTheNumberOfCopiers
         {"Many", {"d9/f389", "d0/f390"}, "d0/f390"},
         {"One", {"f150", "f020", "f199"}, "f020"},
         {"One", {"f199"}, "f199"},
+        {"Big", {"d9/f4369", "d8/f4368"}, "d8/f4368"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.blocked.join(' ').toStdString());
