@@ -45,7 +45,8 @@
 // signing, verification, move into place), each with its processor time and
 // the bytes the run asked to read and write, from the kernel's counts of the
 // process at each line, and its largest resident size (<phase>_peak_mib,
-// sampled every 10 ms; the run's own, its children's apart); the listing the scan makes of this bundle (find |
+// sampled every 10 ms and as each phase begins; the run's own, its
+// children's apart); the listing the scan makes of this bundle (find |
 // file -h, the toolbox's file) against its floor: one lstat of every item
 // and one read of the first 4 KiB of every file. And the deploy copy of the
 // bundle on its own against its floor: the files created and their bytes
