@@ -334,8 +334,12 @@ Expected<QList<IsoEntry>> listEntries(QByteArrayView bytes, Container container)
         item.path = path;
         item.mode = std::uint32_t(archive_entry_mode(entry));
         item.size = std::uint64_t(archive_entry_size(entry));
+        // A target that is no UTF-8 is still the link's: as the extraction
+        // reads it, never as no target at all.
         if (const char* target = archive_entry_symlink_utf8(entry))
             item.linkTarget = QString::fromUtf8(target);
+        else if (const char* raw = archive_entry_symlink(entry))
+            item.linkTarget = QFile::decodeName(raw);
         entries.append(item);
         return false;
     }, container);
