@@ -803,9 +803,7 @@ Expected<QString> BeneathRoot::nameWithin(const QString& name, bool followLast) 
 
 Expected<void> BeneathRoot::replaceFile(const QString& name, QByteArrayView bytes, mode_t mode, bool sync)
 {
-    return replaceFileWith(
-        name, allAtOnce(bytes),
-        mode, sync);
+    return replaceFileWith(name, allAtOnce(bytes), mode, sync);
 }
 
 Expected<void> BeneathRoot::replaceFileWith(const QString& name, const std::function<Expected<void>(const PieceWriter&)>& fill,
@@ -829,9 +827,7 @@ Expected<void> BeneathRoot::replaceFileWith(const QString& name, const std::func
 Expected<void> BeneathRoot::replaceFileIn(int folder, const QString& name, QByteArrayView bytes, mode_t mode, bool sync)
 {
     bool filled = true;
-    return replaceFileFilled(
-        folder, name, allAtOnce(bytes),
-        mode, sync, filled);
+    return replaceFileFilled(folder, name, allAtOnce(bytes), mode, sync, filled);
 }
 
 Expected<void> BeneathRoot::replaceFileFilled(int folder, const QString& name,

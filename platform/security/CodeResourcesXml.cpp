@@ -355,10 +355,10 @@ private:
             }
             indent(2);
             m_out += "<dict>\n";
-            for (const auto& [name, on] : {std::pair{"nested", rule.nested}, {"omit", rule.omit}, {"optional", rule.optional}}) {
+            for (const auto& [name, on] : {std::pair{u"nested", rule.nested}, {u"omit", rule.omit}, {u"optional", rule.optional}}) {
                 if (!on)
                     continue;
-                text(3, "key", QString::fromLatin1(name));
+                text(3, "key", QStringView(name));
                 yes(3);
             }
             if (rule.weight) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+struct evp_md_ctx_st;   // OpenSSL's digest state
+
 namespace kx::codesign {
 
 enum class HashType : std::uint8_t {
@@ -30,5 +32,27 @@ QString hashTypeName(HashType type);
 QByteArray digest(HashType type, QByteArrayView bytes);
 inline QByteArray sha1(QByteArrayView bytes) { return digest(HashType::Sha1, bytes); }
 inline QByteArray sha256(QByteArrayView bytes) { return digest(HashType::Sha256, bytes); }
+
+// The same digest of bytes given a piece at a time, for a text too big to
+// hold whole: result() is digest() of the pieces joined. One thread at a time.
+class PiecewiseDigest {
+public:
+    explicit PiecewiseDigest(HashType type);
+    ~PiecewiseDigest();
+    PiecewiseDigest(PiecewiseDigest&& other) noexcept;
+    PiecewiseDigest& operator=(PiecewiseDigest&&) = delete;
+    PiecewiseDigest(const PiecewiseDigest&) = delete;
+    PiecewiseDigest& operator=(const PiecewiseDigest&) = delete;
+
+    // False once a piece could not be added, or for a type digestSize() does not know.
+    bool add(QByteArrayView piece);
+    // The digest once every piece is given, asked once; nothing after a failure.
+    std::optional<QByteArray> result();
+
+private:
+    HashType m_type;
+    evp_md_ctx_st* m_context = nullptr;
+    bool m_failed = false;
+};
 
 } // namespace kx::codesign

@@ -20,7 +20,6 @@
 #include "platform/security/Trust.h"
 #include "platform/security/UniversalBinary.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QMutex>
 #include <QFile>
@@ -620,9 +619,9 @@ Expected<SigningResult, SigningFailure> CodeSigner::signBundle(const QString& pa
         }
     } else {
         const auto sealAndSign = [&](const BeneathRoot::PieceWriter* write) -> Expected<void> {
-            QCryptographicHash hash(QCryptographicHash::Sha256);
+            PiecewiseDigest hash(HashType::Sha256);
             auto sealed = BundleSealer::writeSealText(*layout, [&](QByteArrayView piece) {
-                hash.addData(piece);
+                hash.add(piece);
                 if (write)
                     (*write)(piece);
             });
@@ -630,7 +629,12 @@ Expected<SigningResult, SigningFailure> CodeSigner::signBundle(const QString& pa
                 failed = failure(sealed.error().message, sealed.error().subcomponent);
                 return unexpected(failed->message);
             }
-            item.externalDigests.insert(3, hash.result());
+            std::optional<QByteArray> digest = hash.result();
+            if (!digest) {
+                failed = failure(QStringLiteral("the resource seal cannot be hashed"));
+                return unexpected(failed->message);
+            }
+            item.externalDigests.insert(3, std::move(*digest));
             if (!signExecutable())
                 return unexpected(failed->message);
             return {};

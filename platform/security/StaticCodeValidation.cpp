@@ -35,7 +35,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -509,39 +508,14 @@ public:
     }
 
 private:
-    static const EVP_MD* algorithm(HashType type)
-    {
-        switch (type) {
-        case HashType::Sha1:
-            return EVP_sha1();
-        case HashType::Sha256:
-        case HashType::Sha256Truncated:
-            return EVP_sha256();
-        case HashType::Sha384:
-            return EVP_sha384();
-        case HashType::Sha512:
-            return EVP_sha512();
-        default:
-            return nullptr;
-        }
-    }
-
     // False when the text is not one this reads in parts, or cannot be
     // read to its end: then it is read whole. Each part is hashed on a
     // thread of its own while the part is read as a seal.
     bool readInParts(int fd, qsizetype size)
     {
-        struct Context {
-            void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-        };
-        std::vector<std::unique_ptr<EVP_MD_CTX, Context>> hashes;
-        for (HashType type : m_types) {
-            const EVP_MD* md = algorithm(type);
-            std::unique_ptr<EVP_MD_CTX, Context> context(md ? EVP_MD_CTX_new() : nullptr);
-            if (!context || EVP_DigestInit_ex(context.get(), md, nullptr) != 1)
-                return false;
-            hashes.push_back(std::move(context));
-        }
+        std::vector<PiecewiseDigest> hashes;
+        for (HashType type : m_types)
+            hashes.emplace_back(type);
         std::atomic<bool> hashed{true};
         std::thread hashing;
         const auto hashedBefore = [&] {
@@ -571,8 +545,8 @@ private:
             hashedBefore();
             // The part's bytes are shared with the thread, not copied.
             hashing = std::thread([&hashes, &hashed, bytes = QByteArray(part)] {
-                for (const auto& context : hashes)
-                    if (EVP_DigestUpdate(context.get(), bytes.constData(), std::size_t(bytes.size())) != 1)
+                for (PiecewiseDigest& hash : hashes)
+                    if (!hash.add(bytes))
                         hashed.store(false);
             });
             return got > 0;
@@ -582,13 +556,10 @@ private:
         if (!seal || failed || !hashed.load())
             return false;
         for (qsizetype i = 0; i < m_types.size(); ++i) {
-            unsigned char out[EVP_MAX_MD_SIZE];
-            unsigned int length = 0;
-            if (EVP_DigestFinal_ex(hashes[std::size_t(i)].get(), out, &length) != 1)
+            std::optional<QByteArray> digest = hashes[std::size_t(i)].result();
+            if (!digest)
                 return false;
-            if (m_types[i] == HashType::Sha256Truncated)
-                length = 20;
-            m_digests.insert(int(m_types[i]), QByteArray(reinterpret_cast<const char*>(out), qsizetype(length)));
+            m_digests.insert(int(m_types[i]), std::move(*digest));
         }
         m_present = true;
         m_seal = std::move(*seal);
